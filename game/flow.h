@@ -1,0 +1,19 @@
+// The program's run from the first text line to the end, and the game's
+// waves.
+#pragma once
+
+namespace velnox {
+
+// The whole run: loading, the screens, the game and its end. Returns the
+// program's exit status.
+int main();
+
+// Pieces of the run, in the order main calls them.
+void game_setup();   // score, lives, ship at 152, fill colour 2
+void wave_start();   // seed, enemy column, the three rolls, yn = 10
+void run_wave();     // frames while yn <= 128 and fg == 0
+void wave_end();     // a landed enemy costs a life and the side beams
+bool next_wave();    // nd > 0 and die < 50
+void play_game();    // set-up, then waves until the game is over, then its end
+
+}  // namespace velnox

@@ -1,0 +1,8 @@
+// The instructions screen.
+#pragma once
+
+namespace velnox {
+
+void Instruc();
+
+}  // namespace velnox
