@@ -16,4 +16,8 @@ void wave_end();     // a landed enemy costs a life and the side beams
 bool next_wave();    // nd > 0 and die < 50
 void play_game();    // set-up, then waves until the game is over, then its end
 
+// When set, called after every frame of a wave with the frame's state in the
+// game's variables (for a frame trace and for tests).
+extern void (*after_frame)();
+
 }  // namespace velnox

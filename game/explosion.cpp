@@ -1,0 +1,62 @@
+// The explosion: a ring of sparks runs outwards and fades, then a square
+// flashes while it grows, and the 17 x 17 square is left black.
+#include "game/explosion.h"
+
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/pc.h"
+
+namespace velnox {
+
+namespace {
+
+constexpr int kRays = 15;
+constexpr int kRayStep = 24;  // degrees between rays
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// The pixel of ray a at radius r around (x, y). The angle is held as a float
+// and each coordinate is rounded to a float before it is truncated: that
+// rounding keeps the 120-degree ray on whole columns.
+void ray_point(int16_t x, int16_t y, int a, int r, int& px, int& py) {
+  const float angle = static_cast<float>(a * kRayStep / kDegreesPerRadian);
+  const float fx = static_cast<float>(x + r * std::cos(static_cast<double>(angle)));
+  const float fy = static_cast<float>(y + r * std::sin(static_cast<double>(angle)));
+  px = static_cast<int>(fx);
+  py = static_cast<int>(fy);
+}
+
+void paint_ray(int16_t x, int16_t y, int a, int r, int colour) {
+  int px = 0, py = 0;
+  ray_point(x, y, a, r, px, py);
+  gfx::putpixel(px, py, colour);
+}
+
+}  // namespace
+
+void Explosion(int16_t x, int16_t y) {
+  // Burst: a two-pixel spark on every ray, its tail blanked as it runs.
+  for (int r = 0; r <= 8; ++r) {
+    for (int a = 0; a < kRays; ++a) {
+      if (r > 2) paint_ray(x, y, a, r - 2, 0);
+      paint_ray(x, y, a, r, pc::rand() % 4);
+    }
+  }
+  // Fade: the last sparks go out.
+  for (int r = 6; r <= 8; ++r) {
+    for (int a = 0; a < kRays; ++a) paint_ray(x, y, a, r, 0);
+  }
+  // Flash: squares of side 1 to 17, each in sixteen random colours, then black.
+  for (int s = 0; s <= 8; ++s) {
+    for (int flash = 0; flash < 16; ++flash) {
+      gfx::setfillstyle(1, pc::rand() % 4);
+      gfx::bar(x - s, y - s, x + s, y + s);
+    }
+    gfx::setfillstyle(1, 0);
+    gfx::bar(x - s, y - s, x + s, y + s);
+  }
+  // The score panel's bars rely on this fill.
+  gfx::setfillstyle(1, 2);
+}
+
+}  // namespace velnox

@@ -1,0 +1,87 @@
+// The game's module-level state and its start values.
+#include "game/state.h"
+
+#include <cstring>
+
+namespace velnox {
+
+int16_t xa;
+int16_t xn;
+float yn;
+float xu;
+int16_t yu;
+int16_t fg;
+int16_t pu, vd, bo;
+int16_t xp, xv, xb;
+float yp, yv, yb;
+
+float score;
+float rec = 5000.0f;
+char hig[4] = "QEV";
+int16_t nd;
+int16_t die;
+int16_t sp;
+int16_t fr;
+int16_t gr;
+int16_t vel[3] = {60, 30, 10};
+int16_t df;
+
+int8_t cd;
+int16_t t1;
+int16_t vl;
+int16_t ag;
+int16_t hy;
+int16_t kh;
+
+char n[12];
+char oj[40];
+gfx::textsettingstype str;
+int16_t i, j;
+int handle;
+uint8_t draw[350];
+uint8_t scr[5500];
+uint8_t scr2[19825];
+
+void reset_state() {
+  xa = 0;
+  xn = 0;
+  yn = 0.0f;
+  xu = 0.0f;
+  yu = 0;
+  fg = 0;
+  pu = vd = bo = 0;
+  xp = xv = xb = 0;
+  yp = yv = yb = 0.0f;
+
+  score = 0.0f;
+  rec = 5000.0f;
+  std::memcpy(hig, "QEV", sizeof hig);
+  nd = 0;
+  die = 0;
+  sp = 0;
+  fr = 0;
+  gr = 0;
+  vel[0] = 60;
+  vel[1] = 30;
+  vel[2] = 10;
+  df = 0;
+
+  cd = 0;
+  t1 = 0;
+  vl = 0;
+  ag = 0;
+  hy = 0;
+  kh = 0;
+
+  std::memset(n, 0, sizeof n);
+  std::memset(oj, 0, sizeof oj);
+  str = gfx::textsettingstype{};
+  i = 0;
+  j = 0;
+  handle = 0;
+  std::memset(draw, 0, sizeof draw);
+  std::memset(scr, 0, sizeof scr);
+  std::memset(scr2, 0, sizeof scr2);
+}
+
+}  // namespace velnox
