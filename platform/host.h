@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
@@ -27,6 +28,9 @@ class Host {
   virtual void speaker(unsigned hz) = 0;
   // A key code is about to be read.
   virtual void before_key_read() {}
+  // Text handed to the console (printf and the echo of gets), as written:
+  // escape sequences included.
+  virtual void console_output(std::string_view text) { (void)text; }
   // The run ends with this status: last shot, window closed, audio stopped.
   virtual void shutdown(int status) { (void)status; }
 };

@@ -1,0 +1,45 @@
+// The host the services run on, and the one they fall back on when none is
+// installed: no screen, no keys (a key wanted ends the run), virtual time.
+#include <cstdio>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/services.h"
+
+namespace pc {
+namespace {
+
+class NullHost final : public Host {
+ public:
+  int64_t now_ms() override { return ms_; }
+  void wait(unsigned ms) override { ms_ += ms; }
+  void wait_for_key() override {
+    std::fputs("velnox: no input available; ending\n", stderr);
+    pc::exit(0);
+  }
+  uint8_t flags() override { return 0; }
+  int64_t clock_seconds() override { return 1000000000 + ms_ / 1000; }
+  void speaker(unsigned hz) override { (void)hz; }
+
+ private:
+  int64_t ms_ = 0;
+};
+
+NullHost null_host;
+Host* current = nullptr;
+
+}  // namespace
+
+void set_host(Host* h) { current = h; }
+
+Host& host() { return current != nullptr ? *current : null_host; }
+
+void reset_services() {
+  reset_keyboard();
+  reset_console();
+  reset_random();
+  reset_speaker();
+  reset_files();
+}
+
+}  // namespace pc
