@@ -1,0 +1,59 @@
+# Installing VELNOX: the program, its pictures, a desktop entry, icons made
+# from the ship picture, and the manual page; and the Debian package.
+
+set(VELNOX_BMP ${CMAKE_BINARY_DIR}/VELNOX.BMP)
+
+# Where the installed data folder lies as seen from the installed program,
+# so that a copy installed under any prefix finds its own pictures.
+file(RELATIVE_PATH VELNOX_DATADIR_FROM_BINDIR
+  ${CMAKE_INSTALL_FULL_BINDIR} ${VELNOX_DATADIR})
+target_compile_definitions(velnox_core PUBLIC
+  VELNOX_DATADIR_FROM_BINDIR="${VELNOX_DATADIR_FROM_BINDIR}")
+
+install(TARGETS velnox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${VELNOX_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/velnox)
+install(FILES ${CMAKE_SOURCE_DIR}/data/velnox.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# Icons: the ship picture of the built VELNOX.BMP, as PNGs of several sizes.
+add_executable(velnox_mkicon ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp)
+target_compile_options(velnox_mkicon PRIVATE ${VELNOX_WARNINGS})
+target_link_libraries(velnox_mkicon PRIVATE PNG::PNG)
+
+set(VELNOX_ICON_SIZES 16 32 48 64 128 256)
+set(VELNOX_ICONS "")
+foreach(size IN LISTS VELNOX_ICON_SIZES)
+  set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/velnox.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND velnox_mkicon ${VELNOX_BMP} ${size} ${icon}
+    DEPENDS velnox_mkicon ${VELNOX_BMP}
+    COMMENT "Icon ${size}x${size} from the ship picture"
+    VERBATIM)
+  list(APPEND VELNOX_ICONS ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# The manual page, with this build's version and folders, compressed as
+# Debian ships manual pages.
+set(VELNOX_MAN ${CMAKE_BINARY_DIR}/man/velnox.6)
+configure_file(${CMAKE_SOURCE_DIR}/data/velnox.6 ${VELNOX_MAN} @ONLY)
+find_program(VELNOX_GZIP gzip)
+if(VELNOX_GZIP)
+  add_custom_command(OUTPUT ${VELNOX_MAN}.gz
+    COMMAND ${VELNOX_GZIP} -9 -n -f -k ${VELNOX_MAN}
+    DEPENDS ${VELNOX_MAN}
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  set(VELNOX_MAN_INSTALLED ${VELNOX_MAN}.gz)
+else()
+  set(VELNOX_MAN_INSTALLED ${VELNOX_MAN})
+endif()
+install(FILES ${VELNOX_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+add_custom_target(velnox_install_data ALL DEPENDS ${VELNOX_ICONS} ${VELNOX_MAN_INSTALLED})
+if(TARGET velnox_sprites)
+  add_dependencies(velnox_install_data velnox_sprites)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

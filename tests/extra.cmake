@@ -1,0 +1,21 @@
+# End-to-end checks of the install, the Debian package and the manual page.
+
+add_executable(velnox_shot_check ${CMAKE_CURRENT_SOURCE_DIR}/shot_check.cpp)
+target_compile_options(velnox_shot_check PRIVATE ${VELNOX_WARNINGS})
+target_link_libraries(velnox_shot_check PRIVATE PNG::PNG)
+
+set(VELNOX_INSTALL_TEST ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh)
+
+add_test(NAME Install.ValuesScreenFromPrefix
+  COMMAND bash ${VELNOX_INSTALL_TEST} install ${CMAKE_BINARY_DIR} $<TARGET_FILE:velnox_shot_check>)
+add_test(NAME Install.DebianPackage
+  COMMAND bash ${VELNOX_INSTALL_TEST} package ${CMAKE_BINARY_DIR} $<TARGET_FILE:velnox_shot_check>)
+add_test(NAME Install.ManualPage
+  COMMAND bash ${VELNOX_INSTALL_TEST} manual $<TARGET_FILE:velnox> ${CMAKE_BINARY_DIR}/man/velnox.6)
+
+# Both run the build folder's install rules, which rewrite its install manifest.
+set_tests_properties(Install.ValuesScreenFromPrefix Install.DebianPackage PROPERTIES
+  RESOURCE_LOCK velnox_install_rules TIMEOUT 300)
+set_tests_properties(Install.ValuesScreenFromPrefix Install.DebianPackage Install.ManualPage PROPERTIES
+  SKIP_RETURN_CODE 77 LABELS install
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
