@@ -1,7 +1,9 @@
 // The PC speaker as sound: a square wave from timestamped frequency changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,39 @@ struct SpeakerEvent {
 // into a WAV file; true on success.
 bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
                 int64_t end_ms);
+
+inline constexpr int kSampleRate = 48000;
+
+// The speaker as a sound source: a square wave that rests at 0 while off and
+// starts each tone on its high half, its phase running on across changes of
+// frequency; averaged over every sample, so edges fall between samples
+// band-limited, then shaped like a small speaker (high-pass near 120 Hz,
+// low-pass near 4.8 kHz) at a moderate level.
+class SpeakerSynth {
+ public:
+  struct Change {
+    double at;    // in samples from the start of the block, may be fractional
+    unsigned hz;  // 0 = off
+  };
+
+  // Renders n samples in -1..1. `changes` are sorted by `at`, which lies in
+  // 0..n; several at one place apply in order.
+  void render(float* out, std::size_t n, std::span<const Change> changes);
+  // Silence, speaker off, filters at rest.
+  void reset();
+  unsigned hz() const { return hz_; }
+
+ private:
+  double segment(double length);  // the square's integral over `length` samples
+
+  unsigned hz_ = 0;
+  double phase_ = 0.0;  // in cycles, 0..1
+  float low_ = 0.0F;    // low-pass state
+  float high_ = 0.0F;   // high-pass output
+  float last_in_ = 0.0F;
+};
+
+// Writes 16-bit mono PCM at kSampleRate as a WAV file; true on success.
+bool write_wav(const std::string& path, std::span<const int16_t> samples);
 
 }  // namespace pc
