@@ -45,6 +45,9 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();
 // True between initgraph and closegraph: the host shows the graphics screen.
 bool graphics_open();
+// Puts the layer back to its start: graphics closed, screen cleared, the
+// settings initgraph leaves, the default font path (loaded fonts forgotten).
+void reset_graphics();
 
 void cleardevice();
 void setcolor(int c);
