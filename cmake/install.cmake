@@ -34,26 +34,30 @@ foreach(size IN LISTS VELNOX_ICON_SIZES)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The manual page, with this build's version and folders, compressed as
-# Debian ships manual pages.
-set(VELNOX_MAN ${CMAKE_BINARY_DIR}/man/velnox.6)
-configure_file(${CMAKE_SOURCE_DIR}/data/velnox.6 ${VELNOX_MAN} @ONLY)
-find_program(VELNOX_GZIP gzip)
-if(VELNOX_GZIP)
-  add_custom_command(OUTPUT ${VELNOX_MAN}.gz
-    COMMAND ${VELNOX_GZIP} -9 -n -f -k ${VELNOX_MAN}
-    DEPENDS ${VELNOX_MAN}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  set(VELNOX_MAN_INSTALLED ${VELNOX_MAN}.gz)
-else()
-  set(VELNOX_MAN_INSTALLED ${VELNOX_MAN})
+# The manual page. The build folder holds a copy with this build's folders
+# (man/velnox.6, for `man -l` and the tests); the install writes it again with
+# the folders of the prefix actually installed into, compressed.
+configure_file(${CMAKE_SOURCE_DIR}/data/velnox.6 ${CMAKE_BINARY_DIR}/man/velnox.6 @ONLY)
+file(RELATIVE_PATH VELNOX_DATADIR_SUBDIR ${CMAKE_INSTALL_PREFIX} ${VELNOX_DATADIR})
+if(IS_ABSOLUTE "${VELNOX_DATADIR_SUBDIR}" OR VELNOX_DATADIR_SUBDIR MATCHES "^\\.\\.")
+  set(VELNOX_DATADIR_SUBDIR "")
 endif()
-install(FILES ${VELNOX_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+find_program(VELNOX_GZIP gzip)
+install(CODE "
+  set(VELNOX_MAN_TEMPLATE [==[${CMAKE_SOURCE_DIR}/data/velnox.6]==])
+  set(VELNOX_MAN_WORK [==[${CMAKE_BINARY_DIR}/man/installed]==])
+  set(VELNOX_MAN_DIR [==[${CMAKE_INSTALL_MANDIR}]==])
+  set(VELNOX_DATADIR_SUBDIR [==[${VELNOX_DATADIR_SUBDIR}]==])
+  set(VELNOX_DATADIR_FIXED [==[${VELNOX_DATADIR}]==])
+  set(VELNOX_HERSHEY_DIR [==[${VELNOX_HERSHEY_DIR}]==])
+  set(PROJECT_VERSION [==[${PROJECT_VERSION}]==])
+  set(VELNOX_GZIP [==[${VELNOX_GZIP}]==])
+")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake)
 
-add_custom_target(velnox_install_data ALL DEPENDS ${VELNOX_ICONS} ${VELNOX_MAN_INSTALLED})
+add_custom_target(velnox_icons ALL DEPENDS ${VELNOX_ICONS})
 if(TARGET velnox_sprites)
-  add_dependencies(velnox_install_data velnox_sprites)
+  add_dependencies(velnox_icons velnox_sprites)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
