@@ -2,6 +2,7 @@
 #include "platform/script.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -145,8 +146,9 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
 }
 
 bool load_script(const std::string& path, Script& script, std::string& error) {
+  std::error_code ec;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ec)) {
     error = path + ": cannot read the script";
     return false;
   }

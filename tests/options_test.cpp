@@ -1,0 +1,99 @@
+// The command line.
+#include <gtest/gtest.h>
+
+#include "platform/options.h"
+
+namespace {
+
+pc::ParseResult parse(std::vector<std::string> args) { return pc::parse_options(args); }
+
+TEST(Options, NoArgumentsPlaysInAWindow) {
+  const pc::ParseResult r = parse({});
+  EXPECT_FALSE(r.exit_status);
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_EQ(r.options.scale, 0);
+}
+
+TEST(Options, HeadlessRunWithEverything) {
+  const pc::ParseResult r = parse({"--headless", "--script", "s.txt", "--shots=out", "--sound-log",
+                                   "snd.log", "--wav", "a.wav", "--clock", "86400", "--record",
+                                   "rec.txt", "--trace=t.tsv"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  const pc::Options& o = r.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_EQ(o.shots, "out");
+  EXPECT_EQ(o.sound_log, "snd.log");
+  EXPECT_EQ(o.wav, "a.wav");
+  EXPECT_EQ(o.clock, 86400);
+  EXPECT_TRUE(o.clock_set);
+  EXPECT_EQ(o.record, "rec.txt");
+  EXPECT_EQ(o.trace, "t.tsv");
+}
+
+TEST(Options, WindowOptions) {
+  const pc::ParseResult r = parse({"--scale", "3", "--fullscreen", "--square-pixels", "--mute"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_EQ(r.options.scale, 3);
+  EXPECT_TRUE(r.options.fullscreen);
+  EXPECT_TRUE(r.options.square_pixels);
+  EXPECT_TRUE(r.options.mute);
+  EXPECT_FALSE(r.options.clock_set);
+  // Harmless without a window.
+  EXPECT_FALSE(parse({"--headless", "--mute", "--scale=2"}).exit_status);
+}
+
+TEST(Options, HelpAndVersion) {
+  pc::ParseResult r = parse({"--help"});
+  ASSERT_TRUE(r.exit_status);
+  EXPECT_EQ(*r.exit_status, 0);
+  EXPECT_NE(r.message.find("--headless"), std::string::npos);
+  EXPECT_NE(r.message.find("--script FILE"), std::string::npos);
+  // Not yet offered to players.
+  EXPECT_EQ(r.message.find("--record"), std::string::npos);
+  r = parse({"--version"});
+  ASSERT_TRUE(r.exit_status);
+  EXPECT_EQ(*r.exit_status, 0);
+  EXPECT_EQ(r.message, "velnox " VELNOX_VERSION "\n");
+  // --help wins over a later error.
+  r = parse({"--help", "--bogus"});
+  EXPECT_EQ(*r.exit_status, 0);
+}
+
+struct BadLine {
+  std::vector<std::string> args;
+  const char* says;
+};
+
+class OptionErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(OptionErrors, EndWithStatusTwoAndSayWhy) {
+  const pc::ParseResult r = parse(GetParam().args);
+  ASSERT_TRUE(r.exit_status);
+  EXPECT_EQ(*r.exit_status, 2);
+  EXPECT_NE(r.message.find(GetParam().says), std::string::npos) << r.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionErrors,
+    ::testing::Values(BadLine{{"--bogus"}, "unknown option '--bogus'"},
+                      BadLine{{"-x"}, "unknown option '-x'"},
+                      BadLine{{"game.dat"}, "unexpected argument 'game.dat'"},
+                      BadLine{{"--headless", "--script"}, "--script needs a value"},
+                      BadLine{{"--headless", "--script="}, "--script needs a non-empty value"},
+                      BadLine{{"--headless=yes"}, "--headless takes no value"},
+                      BadLine{{"--scale"}, "--scale needs a value"},
+                      BadLine{{"--scale", "0"}, "from 1 to 16, not '0'"},
+                      BadLine{{"--scale", "17"}, "from 1 to 16"},
+                      BadLine{{"--scale", "2x"}, "from 1 to 16"},
+                      BadLine{{"--scale", "+2"}, "from 1 to 16"},
+                      BadLine{{"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
+                      BadLine{{"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
+                      BadLine{{"--headless", "--clock"}, "--clock needs a value"},
+                      BadLine{{"--script", "s.txt"}, "--script needs --headless"},
+                      BadLine{{"--shots", "d"}, "--shots needs --headless"},
+                      BadLine{{"--wav", "a.wav"}, "--wav needs --headless"},
+                      BadLine{{"--sound-log", "s.log"}, "--sound-log needs --headless"},
+                      BadLine{{"--clock=5"}, "--clock needs --headless"}));
+
+}  // namespace

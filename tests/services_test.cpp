@@ -1,0 +1,553 @@
+// The PC services on the headless host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/host_headless.h"
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/services.h"
+#include "support/harness.h"
+
+namespace {
+
+using velnox_test::Headless;
+
+std::string temp_path(const std::string& name) {
+  return (std::filesystem::path(::testing::TempDir()) / ("velnox_services_" + name)).string();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---- The text-mode read -------------------------------------------------
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  unsigned count;
+  std::string stored;   // what the first read stores
+  std::string second;   // what a second read of the same size stores
+};
+
+class TextRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
+  const ReadCase& c = GetParam();
+  Headless pc_box;
+  const std::string path = temp_path(std::string("read_") + c.name);
+  write_file(path, c.file);
+
+  const int h = pc::open(path.c_str(), 1);
+  ASSERT_GE(h, 0);
+  std::vector<unsigned char> buf(c.count + 4, 0xEE);
+  const int n = pc::read(h, buf.data(), c.count);
+  ASSERT_EQ(n, static_cast<int>(c.stored.size()));
+  EXPECT_EQ(std::string(buf.begin(), buf.begin() + n), c.stored);
+  for (std::size_t k = static_cast<std::size_t>(n); k < buf.size(); ++k) {
+    ASSERT_EQ(buf[k], 0xEE) << "byte " << k << " beyond the stored ones was written";
+  }
+  std::vector<unsigned char> more(c.count + 1, 0);
+  const int m = pc::read(h, more.data(), c.count);
+  EXPECT_EQ(std::string(more.begin(), more.begin() + m), c.second);
+  EXPECT_EQ(pc::close(h), 0);
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextRead,
+    ::testing::Values(
+        ReadCase{"exact", "ABCDEF", 6, "ABCDEF", ""},
+        ReadCase{"tens", "A\nB\nC\n", 6, "A\nB\nC\n", ""},
+        ReadCase{"return_inside", "AB\rCDEFG", 6, "ABCDE", "FG"},
+        ReadCase{"end_mark_inside", std::string("AB\x1a" "CDE", 6), 6, "AB", ""},
+        ReadCase{"end_mark_first", std::string("\x1a" "ABCDE", 6), 6, "", ""},
+        ReadCase{"return_last", "ABCDE\rFG", 6, "ABCDEF", "G"},
+        ReadCase{"returns_last", "ABCD\r\r\rFG", 6, "ABCDF", "G"},
+        ReadCase{"return_last_then_end_mark", std::string("ABCDE\r\x1aZ", 8), 6, "ABCDE", ""},
+        ReadCase{"return_last_at_end_of_file", "ABCDE\r", 6, "ABCDE", ""},
+        ReadCase{"short", "ABC", 6, "ABC", ""},
+        ReadCase{"long", "ABCDEFGHIJ", 6, "ABCDEF", "GHIJ"},
+        ReadCase{"empty", "", 6, "", ""}),
+    [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+
+TEST(TextReadFile, AWholeSpriteTableWithoutReturnsLoadsExactly) {
+  Headless pc_box;
+  std::string bytes;
+  for (int k = 0; k < 350; ++k) {
+    const int b = (k * 7) % 256;
+    bytes.push_back(static_cast<char>(b == 13 || b == 26 ? 10 : b));
+  }
+  const std::string path = temp_path("table");
+  write_file(path, bytes + "tail");
+  const int h = pc::open(path.c_str(), 1);
+  ASSERT_GE(h, 0);
+  unsigned char table[350] = {};
+  EXPECT_EQ(pc::read(h, table, 350), 350);
+  EXPECT_EQ(std::string(table, table + 350), bytes);
+  pc::close(h);
+  std::filesystem::remove(path);
+}
+
+TEST(TextReadFile, MissingFileAndBadHandles) {
+  Headless pc_box;
+  EXPECT_EQ(pc::open(temp_path("no_such_file").c_str(), 1), -1);
+  unsigned char b[4];
+  EXPECT_EQ(pc::read(-1, b, 4), -1);
+  EXPECT_EQ(pc::read(12345, b, 4), -1);
+  EXPECT_EQ(pc::close(-1), -1);
+  // Only reading is offered.
+  const std::string path = temp_path("write");
+  write_file(path, "x");
+  EXPECT_EQ(pc::open(path.c_str(), 2), -1);
+  const int h = pc::open(path.c_str(), 1);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::close(h), 0);
+  EXPECT_EQ(pc::close(h), -1);
+  EXPECT_EQ(pc::read(h, b, 4), -1);
+  std::filesystem::remove(path);
+}
+
+// ---- Keys ----------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  std::vector<int> codes;
+};
+
+class KeyCodes : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyCodes, GetchGivesThePcCodes) {
+  const KeyCase& c = GetParam();
+  Headless pc_box;
+  pc_box.key(c.name);
+  pc_box.key("z");
+  std::vector<int> got;
+  EXPECT_EQ(pc_box.run([&] {
+    for (std::size_t k = 0; k < c.codes.size(); ++k) got.push_back(pc::getch());
+    // Both codes of an extended key come from one entry: the next key follows.
+    EXPECT_EQ(pc::getch(), 'z');
+  }), -1);
+  EXPECT_EQ(got, c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyCodes,
+    ::testing::Values(KeyCase{"a", {97}}, KeyCase{"A", {65}}, KeyCase{"#", {35}},
+                      KeyCase{"enter", {13}}, KeyCase{"esc", {27}}, KeyCase{"space", {32}},
+                      KeyCase{"backspace", {8}}, KeyCase{"tab", {9}}, KeyCase{"ctrl-c", {3}},
+                      KeyCase{"ctrl-a", {1}}, KeyCase{"ctrl-z", {26}}, KeyCase{"ctrl-2", {0, 3}},
+                      KeyCase{"up", {0, 72}}, KeyCase{"down", {0, 80}}, KeyCase{"left", {0, 75}},
+                      KeyCase{"right", {0, 77}}, KeyCase{"home", {0, 71}}, KeyCase{"end", {0, 79}},
+                      KeyCase{"pgup", {0, 73}}, KeyCase{"pgdn", {0, 81}}, KeyCase{"ins", {0, 82}},
+                      KeyCase{"del", {0, 83}}, KeyCase{"f1", {0, 59}}, KeyCase{"f10", {0, 68}}),
+    [](const ::testing::TestParamInfo<KeyCase>& p) {
+      std::string n = "k" + std::to_string(p.index) + "_";
+      for (const char ch : std::string(p.param.name)) {
+        if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+      }
+      return n;
+    });
+
+TEST(KeyNames, NamesRoundTrip) {
+  for (const char* name : {"a", "Z", "7", "enter", "esc", "space", "tab", "backspace", "ctrl-c",
+                           "ctrl-2", "up", "del", "f1", "f10"}) {
+    uint8_t ascii = 0, scan = 0;
+    ASSERT_TRUE(pc::key_by_name(name, ascii, scan)) << name;
+    EXPECT_EQ(pc::key_name(ascii, scan), name);
+  }
+  uint8_t ascii = 0, scan = 0;
+  EXPECT_FALSE(pc::key_by_name("", ascii, scan));
+  EXPECT_FALSE(pc::key_by_name(" ", ascii, scan));
+  EXPECT_FALSE(pc::key_by_name("f11", ascii, scan));
+  EXPECT_FALSE(pc::key_by_name("ctrl-1", ascii, scan));
+  EXPECT_FALSE(pc::key_by_name("\x7f", ascii, scan));
+  EXPECT_TRUE(pc::key_by_name("Enter", ascii, scan));
+  EXPECT_EQ(ascii, 13);
+}
+
+TEST(KeyBuffer, HoldsFifteenKeysAndDropsMore) {
+  Headless pc_box;
+  for (int k = 0; k < 15; ++k) {
+    // Every third an extended key: still one entry.
+    const bool extended = k % 3 == 2;
+    ASSERT_TRUE(pc::keyboard_push(extended ? 0 : static_cast<uint8_t>('a' + k),
+                                  static_cast<uint8_t>(extended ? 59 + k : 0)))
+        << k;
+  }
+  EXPECT_FALSE(pc::keyboard_push('x', 0));
+  std::vector<int> got;
+  // The sixteenth read finds the buffer empty and the script out of keys.
+  EXPECT_EQ(pc_box.run([&] {
+    for (;;) got.push_back(pc::getch());
+  }), 0);
+  std::vector<int> want;
+  for (int k = 0; k < 15; ++k) {
+    if (k % 3 == 2) {
+      want.push_back(0);
+      want.push_back(59 + k);
+    } else {
+      want.push_back('a' + k);
+    }
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(pc_box.keys_read(), static_cast<int>(want.size()) + 1);
+}
+
+TEST(KeyBuffer, CtrlCIsAnOrdinaryCodeAndClearEmpties) {
+  Headless pc_box("key ctrl-c\nkey q\n");
+  int first = -1, second = -1;
+  EXPECT_EQ(pc_box.run([&] {
+    first = pc::getch();
+    second = pc::getch();
+  }), -1);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 'q');
+  pc::keyboard_push('a', 0);
+  pc::keyboard_clear();
+  EXPECT_EQ(pc_box.run([] { pc::getch(); }), 0);
+}
+
+TEST(KeyFlags, HoldsThenNoneThenASource) {
+  Headless pc_box("hold rshift 2\nhold lshift+alt 1\n");
+  pc_box.hold(pc::kCtrl, 1);
+  std::vector<int> got;
+  for (int k = 0; k < 5; ++k) got.push_back(pc::keyflags());
+  EXPECT_EQ(got, (std::vector<int>{1, 1, 0x0A, 4, 0}));
+  int calls = 0;
+  pc_box.flags_source([&] { return static_cast<uint8_t>(++calls); });
+  EXPECT_EQ(pc::keyflags(), 1);
+  EXPECT_EQ(pc::keyflags(), 2);
+}
+
+// ---- Console -------------------------------------------------------------
+
+// True when the 8 x 8 cell at pixel (x, y) shows character c in colour 3 on black.
+bool cell_shows(int x, int y, unsigned char c) {
+  const uint8_t* glyph = gfx::glyph8x8(c);
+  for (int r = 0; r < 8; ++r) {
+    for (int b = 0; b < 8; ++b) {
+      const int want = (glyph[r] >> (7 - b)) & 1 ? 3 : 0;
+      if (gfx::getpixel(x + b, y + r) != want) return false;
+    }
+  }
+  return true;
+}
+
+TEST(Console, TextModeLinesAndCursorSequence) {
+  Headless pc_box;
+  pc::printf("\n ab");
+  EXPECT_EQ(pc::text_cell(1, 1), 'a');
+  EXPECT_EQ(pc::text_cell(1, 2), 'b');
+  pc::printf("\ncd");  // a new line starts at column 0
+  EXPECT_EQ(pc::text_cell(2, 0), 'c');
+  pc::printf("\x1b[5;10Hx\x1b[2J\x1b[1my");  // other sequences do nothing
+  EXPECT_EQ(pc::text_cell(4, 9), 'x');
+  EXPECT_EQ(pc::text_cell(4, 10), 'y');
+  pc::printf("\x1b[;f");
+  EXPECT_EQ(pc::console_cursor().row, 0);
+  EXPECT_EQ(pc::console_cursor().col, 0);
+  pc::printf("\x1b[99;99f");
+  EXPECT_EQ(pc::console_cursor().row, 24);
+  EXPECT_EQ(pc::console_cursor().col, 79);
+  EXPECT_EQ(pc_box.console(), "\n ab\ncd\x1b[5;10Hx\x1b[2J\x1b[1my\x1b[;f\x1b[99;99f");
+}
+
+TEST(Console, TextModeWrapsAndScrolls) {
+  Headless pc_box;
+  pc::printf("top\n");
+  for (int k = 0; k < 24; ++k) pc::printf("\n");
+  // The first line has scrolled away.
+  EXPECT_EQ(pc::text_cell(0, 0), ' ');
+  EXPECT_EQ(pc::console_cursor().row, 24);
+  pc::printf("\x1b[25;80fAB");  // the last cell, then a wrap and a scroll
+  EXPECT_EQ(pc::text_cell(23, 79), 'A');
+  EXPECT_EQ(pc::text_cell(24, 0), 'B');
+}
+
+TEST(Console, RendersTheTextScreenInTheEightByEightFace) {
+  Headless pc_box;
+  pc::printf("\x1b[3;5fQ");
+  std::vector<uint8_t> pixels(640 * 200);
+  const uint64_t v = pc::text_version();
+  pc::printf("\x1b[3;6f");
+  EXPECT_GT(pc::text_version(), v);
+  pc::render_text_screen(pixels.data());
+  const uint8_t* glyph = gfx::glyph8x8('Q');
+  int lit = 0;
+  for (int r = 0; r < 8; ++r) {
+    for (int b = 0; b < 8; ++b) {
+      ASSERT_EQ(pixels[static_cast<std::size_t>((16 + r) * 640 + 32 + b)], (glyph[r] >> (7 - b)) & 1);
+      lit += (glyph[r] >> (7 - b)) & 1;
+    }
+  }
+  EXPECT_GT(lit, 0);
+  // Everything outside that cell and the cursor's is dark.
+  int others = 0;
+  for (std::size_t k = 0; k < pixels.size(); ++k) others += pixels[k];
+  EXPECT_EQ(others, lit + 16);  // the cursor: two rows of 8 at row 2, column 5
+}
+
+TEST(Console, GraphicsModeDrawsAtTheCursorSequence) {
+  Headless pc_box;
+  velnox_test::open_graphics();
+  gfx::setcolor(1);
+  gfx::setfillstyle(1, 2);
+  gfx::bar(0, 0, 319, 199);
+  pc::printf("\x1b[18;20f");
+  pc::printf("K");
+  EXPECT_TRUE(cell_shows(152, 136, 'K'));
+  EXPECT_EQ(pc::console_cursor().col, 20);
+  // The grid is 40 x 25: column 60 is clamped to the last one.
+  pc::printf("\x1b[2;60fZ");
+  EXPECT_TRUE(cell_shows(312, 8, 'Z'));
+  // Nothing else was touched.
+  EXPECT_EQ(velnox_test::count_pixels(0, 0, 319, 199, 2), 320 * 200 - 128);
+  // The drawing colour stays the program's.
+  EXPECT_EQ(gfx::getcolor(), 1);
+}
+
+TEST(Console, GetsKeepsThirtyNineCharacters) {
+  Headless pc_box;
+  pc_box.line(std::string(20, 'a') + std::string(25, 'b'));
+  char buf[50];
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(pc_box.run([&] { pc::gets(buf, 40); }), -1);
+  EXPECT_EQ(std::string(buf), std::string(20, 'a') + std::string(19, 'b'));
+  EXPECT_EQ(std::string(buf + 40, 10), std::string(10, '#')) << "wrote past the 40 bytes";
+  // Refused characters are not echoed either.
+  EXPECT_EQ(pc_box.console(), std::string(20, 'a') + std::string(19, 'b') + "\n");
+}
+
+TEST(Console, GetsRefusesWhatIsNotPrintableAndErases) {
+  Headless pc_box(
+      "key A\nkey tab\nkey ctrl-a\nkey esc\nkey up\nkey B\nkey C\nkey backspace\nkey D\n"
+      "key ctrl-2\nkey enter\n");
+  velnox_test::open_graphics();
+  pc::printf("\x1b[18;20f");
+  char buf[40];
+  EXPECT_EQ(pc_box.run([&] { pc::gets(buf, sizeof buf); }), -1);
+  EXPECT_STREQ(buf, "ABD");
+  EXPECT_EQ(pc_box.console(), "\x1b[18;20fABC\b \bD\n");
+  EXPECT_TRUE(cell_shows(152, 136, 'A'));
+  EXPECT_TRUE(cell_shows(160, 136, 'B'));
+  EXPECT_TRUE(cell_shows(168, 136, 'D'));
+  EXPECT_TRUE(cell_shows(176, 136, ' '));
+}
+
+TEST(Console, GetsBackspaceOnAnEmptyLineAndTinyBuffers) {
+  Headless pc_box("key backspace\nline\nline xyz\n");
+  char buf[40];
+  char one[1] = {'#'};
+  EXPECT_EQ(pc_box.run([&] {
+    pc::gets(buf, sizeof buf);
+    pc::gets(one, sizeof one);
+  }), -1);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(one[0], 0);
+  EXPECT_EQ(pc_box.console(), "\n\n");
+}
+
+// ---- Time, speaker, generator, exit ---------------------------------------
+
+TEST(Timing, DelayMovesTheVirtualClockAndTimeFollows) {
+  Headless pc_box("time 70000\ntime 5\n");
+  EXPECT_EQ(pc_box.now_ms(), 0);
+  EXPECT_EQ(pc::time(), 70000);
+  EXPECT_EQ(pc::time(), 5);
+  pc::delay(60);
+  pc::delay(1940);
+  EXPECT_EQ(pc_box.now_ms(), 2000);
+  EXPECT_EQ(pc::time(), pc::HeadlessConfig::kDefaultClock + 2);
+}
+
+TEST(Speaker, EveryCallIsLoggedWithItsTime) {
+  Headless pc_box;
+  pc::sound(440);
+  pc::delay(1);
+  pc::nosound();
+  pc::nosound();
+  pc::delay(9);
+  pc::sound(300);
+  const auto& log = pc_box.speaker();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].ms, 0);
+  EXPECT_EQ(log[0].hz, 440u);
+  EXPECT_EQ(log[1].ms, 1);
+  EXPECT_EQ(log[1].hz, 0u);
+  EXPECT_EQ(log[3].ms, 10);
+  EXPECT_EQ(log[3].hz, 300u);
+  EXPECT_EQ(pc_box.sound_calls(), 2);
+}
+
+TEST(Generator, StartsAtSeedOneAndRepeatsForASeed) {
+  Headless pc_box;
+  std::vector<int> first;
+  for (int k = 0; k < 5; ++k) first.push_back(pc::rand());
+  EXPECT_EQ(first, (std::vector<int>{16838, 5758, 10113, 17515, 31051}));
+  pc::srand(1);
+  EXPECT_EQ(pc::rand(), 16838);
+  pc::srand(12345);
+  std::vector<int> a, b;
+  for (int k = 0; k < 100; ++k) a.push_back(pc::rand());
+  pc::srand(12345);
+  for (int k = 0; k < 100; ++k) b.push_back(pc::rand());
+  EXPECT_EQ(a, b);
+  pc::reset_services();
+  EXPECT_EQ(pc::rand(), 16838);
+}
+
+TEST(Generator, CoversItsWholeRange) {
+  Headless pc_box;
+  pc::srand(0xFFFF);
+  int lo = 32767, hi = 0;
+  std::vector<int> histogram(8, 0);
+  for (int k = 0; k < 400000; ++k) {
+    const int r = pc::rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+    ++histogram[static_cast<std::size_t>(r % 8)];
+  }
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 32767);
+  for (const int n : histogram) EXPECT_NEAR(n, 50000, 2000);
+}
+
+int unwound = 0;
+
+struct Frame {
+  ~Frame() { ++unwound; }
+};
+
+// Ends the run at the bottom of `depth` nested calls.
+int dive(int depth, int status);
+int (*volatile next_level)(int, int) = dive;
+
+int dive(int depth, int status) {
+  const Frame frame;
+  if (depth > 0) return next_level(depth - 1, status) + 1;
+  pc::exit(status);
+}
+
+TEST(Exit, EndsTheRunFromAnyDepth) {
+  Headless pc_box;
+  unwound = 0;
+  EXPECT_EQ(pc_box.run([] { dive(200, 7); }), 7);
+  EXPECT_EQ(unwound, 201);  // every level was left cleanly
+  EXPECT_EQ(pc_box.run([] { dive(3, 0); }), 0);
+  EXPECT_EQ(pc_box.run([] {}), -1);
+}
+
+TEST(Services, ResetPutsEverythingBack) {
+  Headless pc_box;
+  pc::printf("junk\x1b[");  // an unfinished sequence too
+  pc::keyboard_push('a', 0);
+  pc::reset_services();
+  EXPECT_EQ(pc::text_cell(0, 0), ' ');
+  EXPECT_EQ(pc::console_cursor().row, 0);
+  EXPECT_EQ(pc::console_cursor().col, 0);
+  pc::printf("x");
+  EXPECT_EQ(pc::text_cell(0, 0), 'x');
+  EXPECT_EQ(pc_box.run([] { pc::getch(); }), 0);  // the buffer was emptied
+}
+
+TEST(Services, WithoutAHostNothingCrashes) {
+  pc::set_host(nullptr);
+  pc::delay(5);
+  pc::sound(100);
+  pc::nosound();
+  EXPECT_EQ(pc::keyflags(), 0);
+  EXPECT_GT(pc::time(), 0);
+  pc::keyboard_clear();
+  bool ended = false;
+  try {
+    pc::getch();
+  } catch (const pc::ExitRequest& e) {
+    ended = e.status == 0;
+  }
+  EXPECT_TRUE(ended);
+}
+
+// ---- The headless host's outputs ------------------------------------------
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(HeadlessOutputs, ShotsAtEveryKeyReadAndAtTheEndAndTheSoundLog) {
+  const std::string dir = temp_path("shots");
+  const std::string log = temp_path("sound.log");
+  std::filesystem::remove_all(dir);
+  Headless pc_box;  // resets the services; the host under test replaces its host
+  pc::Script script;
+  script.keys.push_back(pc::KeyPress{'a', 0x1E});
+  pc::HeadlessConfig config;
+  config.shots = dir;
+  config.sound_log = log;
+  config.echo_stdout = false;
+  config.notes = false;
+  pc::HeadlessHost host(script, config);
+  std::string error;
+  ASSERT_TRUE(host.open_outputs(error)) << error;
+  pc::set_host(&host);
+  pc::printf("hello");
+  pc::getch();  // shot 1: the text screen
+  velnox_test::open_graphics();
+  pc::sound(440);
+  pc::delay(3);
+  pc::nosound();
+  pc::nosound();
+  bool ended = false;
+  try {
+    pc::getch();  // shot 2: graphics; then the keys are used up
+  } catch (const pc::ExitRequest& e) {
+    ended = e.status == 0;
+  }
+  EXPECT_TRUE(ended);
+  host.shutdown(0);  // shot 3
+  host.shutdown(0);  // only once
+  pc::set_host(nullptr);
+  EXPECT_EQ(host.shots_written(), 3);
+  const std::string png("\x89PNG", 4);
+  for (const char* name : {"001.png", "002.png", "003.png"}) {
+    EXPECT_EQ(slurp(dir + "/" + name).substr(0, 4), png) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/004.png"));
+  EXPECT_EQ(slurp(log), "0 440\n3 off\n");
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(log);
+}
+
+TEST(HeadlessOutputs, UnwritablePlacesAreReported) {
+  const std::string file = temp_path("plain_file");
+  write_file(file, "x");
+  pc::HeadlessConfig config;
+  config.shots = file + "/shots";
+  pc::HeadlessHost a({}, config);
+  std::string error;
+  EXPECT_FALSE(a.open_outputs(error));
+  EXPECT_NE(error.find("shots"), std::string::npos);
+  config.shots.clear();
+  config.sound_log = file + "/sound.log";
+  pc::HeadlessHost b({}, config);
+  EXPECT_FALSE(b.open_outputs(error));
+  EXPECT_NE(error.find("sound log"), std::string::npos);
+  std::filesystem::remove(file);
+}
+
+}  // namespace
