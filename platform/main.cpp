@@ -11,7 +11,7 @@
 #include "platform/options.h"
 #include "platform/pc.h"
 #include "platform/script.h"
-#if __has_include("platform/host_sdl.h")
+#if __has_include("platform/host_sdl.cpp")
 #include "platform/host_sdl.h"
 #define VELNOX_HAVE_WINDOW 1
 #endif
