@@ -1,0 +1,315 @@
+// The sprite file: loading VELNOX.BMP in text mode, the picture tool, and
+// the facts the game relies on in the built pictures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/state.h"
+#include "platform/graphics.h"
+#include "screens/sprites.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using velnox_test::Headless;
+
+namespace {
+
+constexpr const char* kLoadingLines =
+    "\n Aguarge o carregamento dos desenhos...\n Carregamento concluido"
+    "\n Aperte qualquer tecla para iniciar";
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes 0, 1, 2, ... without 13 and 26, so that only the bytes a case puts
+// in are special; 10 is among them.
+std::vector<uint8_t> plain_bytes(std::size_t count) {
+  std::vector<uint8_t> v;
+  unsigned b = 0;
+  while (v.size() < count) {
+    const auto byte = static_cast<uint8_t>(b++ % 256);
+    if (byte != 13 && byte != 26) v.push_back(byte);
+  }
+  return v;
+}
+
+// A temporary folder made the current directory, with VELNOX_DATA_DIR
+// pointing at a second, empty folder; both put back on destruction.
+class SpriteFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = fs::current_path();
+    const char* env = std::getenv("VELNOX_DATA_DIR");
+    had_env_ = env != nullptr;
+    if (had_env_) saved_env_ = env;
+    char pattern[] = "/tmp/velnox-sprites-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    work_ = root_ / "work";
+    data_ = root_ / "data";
+    fs::create_directories(work_);
+    fs::create_directories(data_);
+    fs::current_path(work_);
+    setenv("VELNOX_DATA_DIR", data_.c_str(), 1);
+  }
+  void TearDown() override {
+    fs::current_path(saved_cwd_);
+    if (had_env_) {
+      setenv("VELNOX_DATA_DIR", saved_env_.c_str(), 1);
+    } else {
+      unsetenv("VELNOX_DATA_DIR");
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Loads with `file` as VELNOX.BMP of the current directory and returns
+  // the sprite table.
+  std::vector<uint8_t> load(const std::vector<uint8_t>& file) {
+    write_file(work_ / "VELNOX.BMP", file);
+    return load_here();
+  }
+  std::vector<uint8_t> load_here() {
+    Headless pc;
+    EXPECT_EQ(pc.run(velnox::load_sprites), -1);
+    EXPECT_EQ(pc.console(), kLoadingLines);
+    EXPECT_EQ(pc.keys_read(), 0) << "the key wait is main's";
+    return {velnox::draw, velnox::draw + sizeof velnox::draw};
+  }
+
+  fs::path saved_cwd_, root_, work_, data_;
+  bool had_env_ = false;
+  std::string saved_env_;
+};
+
+TEST_F(SpriteFolder, ExactFileIsLoadedByteForByte) {
+  const auto file = plain_bytes(350);
+  ASSERT_NE(std::find(file.begin(), file.end(), 10), file.end());
+  EXPECT_EQ(load(file), file);
+}
+
+TEST_F(SpriteFolder, MissingFileLeavesTheTableZero) {
+  const auto table = load_here();
+  EXPECT_EQ(table, std::vector<uint8_t>(350, 0));
+  EXPECT_EQ(velnox::handle, -1);
+}
+
+TEST_F(SpriteFolder, ShortFileFillsOnlyItsBytes) {
+  const auto file = plain_bytes(100);
+  auto expected = file;
+  expected.resize(350, 0);
+  EXPECT_EQ(load(file), expected);
+}
+
+TEST_F(SpriteFolder, LongFileGivesItsFirst350Bytes) {
+  const auto file = plain_bytes(400);
+  EXPECT_EQ(load(file), std::vector<uint8_t>(file.begin(), file.begin() + 350));
+}
+
+TEST_F(SpriteFolder, CarriageReturnIsDroppedAndTheRestClosesUp) {
+  auto file = plain_bytes(360);
+  file[5] = 13;
+  // The request takes 350 bytes, one of them dropped: 349 stored.
+  std::vector<uint8_t> expected(file.begin(), file.begin() + 5);
+  expected.insert(expected.end(), file.begin() + 6, file.begin() + 350);
+  expected.push_back(0);
+  EXPECT_EQ(load(file), expected);
+}
+
+TEST_F(SpriteFolder, CarriageReturnInTheLastPlaceTakesOneMoreByte) {
+  auto file = plain_bytes(360);
+  file[349] = 13;
+  std::vector<uint8_t> expected(file.begin(), file.begin() + 349);
+  expected.push_back(file[350]);
+  EXPECT_EQ(load(file), expected);
+}
+
+TEST_F(SpriteFolder, EndMarkEndsTheData) {
+  auto file = plain_bytes(350);
+  file[100] = 26;
+  std::vector<uint8_t> expected(file.begin(), file.begin() + 100);
+  expected.resize(350, 0);
+  EXPECT_EQ(load(file), expected);
+}
+
+TEST_F(SpriteFolder, InstalledFolderServesWhenTheCurrentDirectoryHasNone) {
+  const auto file = plain_bytes(350);
+  write_file(data_ / "VELNOX.BMP", file);
+  EXPECT_EQ(load_here(), file);
+}
+
+TEST_F(SpriteFolder, CurrentDirectoryComesFirst) {
+  const auto installed = plain_bytes(350);
+  auto here = installed;
+  here[0] = 99;
+  write_file(data_ / "VELNOX.BMP", installed);
+  EXPECT_EQ(load(here), here);
+}
+
+// The picture tool, run as the build runs it.
+class PictureTool : public SpriteFolder {
+ protected:
+  // Runs mkbmp with the arguments; its standard error lands in `err`.
+  int mkbmp(const std::string& args, std::string* err = nullptr) {
+    const fs::path err_file = root_ / "stderr.txt";
+    const std::string cmd = std::string(VELNOX_BINARY_DIR) + "/mkbmp " + args + " 2>" +
+                            err_file.string() + " >" + (root_ / "stdout.txt").string();
+    const int status = std::system(cmd.c_str());
+    if (err != nullptr) {
+      const auto bytes = read_file(err_file);
+      err->assign(bytes.begin(), bytes.end());
+    }
+    return status;
+  }
+  std::string art() {
+    const auto bytes = read_file(fs::path(VELNOX_SOURCE_DIR) / "data" / "sprites.txt");
+    return {bytes.begin(), bytes.end()};
+  }
+};
+
+TEST_F(PictureTool, BuildsTheFileTheBuildMade) {
+  ASSERT_EQ(mkbmp(std::string(VELNOX_SOURCE_DIR) + "/data/sprites.txt out.bmp"), 0);
+  EXPECT_EQ(read_file(work_ / "out.bmp"), read_file(VELNOX_TEST_BMP));
+}
+
+TEST_F(PictureTool, PrintsAFileBackAsArtThatBuildsTheSameFile) {
+  ASSERT_EQ(mkbmp(std::string("--print ") + VELNOX_TEST_BMP), 0);
+  fs::copy_file(root_ / "stdout.txt", work_ / "printed.txt");
+  ASSERT_EQ(mkbmp("printed.txt again.bmp"), 0);
+  EXPECT_EQ(read_file(work_ / "again.bmp"), read_file(VELNOX_TEST_BMP));
+}
+
+TEST_F(PictureTool, RefusesPixelsThatMakeByte13Or26AndSaysWhere) {
+  struct Case {
+    const char* pixels;  // the first four pixels of the bonus's row 14
+    const char* byte;
+  };
+  for (const Case c : {Case{"..31", "byte 13"}, Case{".122", "byte 26"}}) {
+    std::string text = art();
+    // The bonus's row 14 is blank; give it the four pixels.
+    const auto at = text.find("\nbonus\n");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t row = at + 7;
+    for (int r = 0; r < 14; ++r) row = text.find('\n', row) + 1;
+    ASSERT_EQ(text.substr(row, 16), "................");
+    text.replace(row, 4, c.pixels);
+    std::ofstream(work_ / "bad.txt") << text;
+    std::string err;
+    EXPECT_NE(mkbmp("bad.txt bad.bmp", &err), 0) << c.byte;
+    EXPECT_FALSE(fs::exists(work_ / "bad.bmp")) << c.byte;
+    EXPECT_NE(err.find("'bonus' (image 4), row 14, pixels 0..3 \"" + std::string(c.pixels) + "\""),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(c.byte), std::string::npos) << err;
+  }
+}
+
+TEST_F(PictureTool, RefusesMalformedArt) {
+  std::string text = art();
+  text.replace(text.find("\nenemy\n"), 7, "\nenemi\n");
+  std::ofstream(work_ / "bad.txt") << text;
+  std::string err;
+  EXPECT_NE(mkbmp("bad.txt bad.bmp", &err), 0);
+  EXPECT_NE(err.find("expected the picture 'enemy'"), std::string::npos) << err;
+}
+
+// The built pictures.
+class BuiltPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velnox_test::open_graphics();
+    velnox_test::load_built_sprites();
+  }
+  Headless pc_;
+  // Colour of pixel (col, row) of image k, read from the table.
+  static int pixel(int k, int col, int row) {
+    const uint8_t byte = velnox::draw[k * 70 + 4 + row * 4 + col / 4];
+    return (byte >> (6 - 2 * (col % 4))) & 3;
+  }
+};
+
+TEST_F(BuiltPictures, RecordsHaveTheLayoutAndNoByte13Or26) {
+  const auto file = read_file(VELNOX_TEST_BMP);
+  ASSERT_EQ(file.size(), 350u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(file[k * 70 + 0], 15);
+    EXPECT_EQ(file[k * 70 + 1], 0);
+    EXPECT_EQ(file[k * 70 + 2], 15);
+    EXPECT_EQ(file[k * 70 + 3], 0);
+  }
+  for (std::size_t b = 0; b < file.size(); ++b) {
+    EXPECT_NE(file[b], 13) << "byte " << b;
+    EXPECT_NE(file[b], 26) << "byte " << b;
+  }
+}
+
+TEST_F(BuiltPictures, EveryPictureShowsAndXorTwiceRestoresTheScreen) {
+  for (int k = 0; k < 5; ++k) {
+    gfx::cleardevice();
+    gfx::setfillstyle(1, 2);
+    gfx::bar(0, 0, 40, 40);
+    const std::span<const uint8_t> image(velnox::draw + k * 70, 70);
+    gfx::putimage(10, 10, image, gfx::kXorPut);
+    EXPECT_GT(velnox_test::count_pixels(10, 10, 25, 25, 2), 0);
+    EXPECT_LT(velnox_test::count_pixels(10, 10, 25, 25, 2), 256) << "image " << k;
+    gfx::putimage(10, 10, image, gfx::kXorPut);
+    EXPECT_EQ(velnox_test::count_pixels(0, 0, 40, 40, 2), 41 * 41) << "image " << k;
+  }
+}
+
+TEST_F(BuiltPictures, ShipLeavesTheBeamsWayClearAndCarriesItsCannons) {
+  using velnox::kShip;
+  // The main beam tests and wipes row 0 of columns 7 and 8; the side beams
+  // rows 0..8 of columns 3 and 12; the enemy's beam can run down columns 0
+  // and 15 over rows 0..6 without hitting the ship. Those stay black, so
+  // that a beam leaves no hole in the ship.
+  EXPECT_EQ(pixel(kShip, 7, 0), 0);
+  EXPECT_EQ(pixel(kShip, 8, 0), 0);
+  for (int r = 0; r <= 8; ++r) {
+    EXPECT_EQ(pixel(kShip, 3, r), 0) << r;
+    EXPECT_EQ(pixel(kShip, 12, r), 0) << r;
+  }
+  for (int r = 0; r <= 6; ++r) {
+    EXPECT_EQ(pixel(kShip, 0, r), 0) << r;
+    EXPECT_EQ(pixel(kShip, 15, r), 0) << r;
+  }
+  // The cannon right under the beam, the side cannons right under theirs.
+  EXPECT_NE(pixel(kShip, 7, 1), 0);
+  EXPECT_NE(pixel(kShip, 8, 1), 0);
+  EXPECT_NE(pixel(kShip, 3, 9), 0);
+  EXPECT_NE(pixel(kShip, 12, 9), 0);
+}
+
+TEST_F(BuiltPictures, EnemyCannonEndsAboveItsBeam) {
+  EXPECT_NE(pixel(velnox::kEnemy, 7, 15), 0);
+  EXPECT_NE(pixel(velnox::kEnemy, 8, 15), 0);
+}
+
+TEST_F(BuiltPictures, LivesIconShowsOnTheFrame) {
+  // ORed onto colour 2, only the pixels of colours 1 and 3 show (as 3).
+  gfx::setfillstyle(1, 2);
+  gfx::bar(0, 0, 319, 199);
+  gfx::putimage(170, 162, std::span<const uint8_t>(velnox::draw + velnox::kExtraLife * 70, 70),
+                gfx::kOrPut);
+  EXPECT_GE(velnox_test::count_pixels(170, 162, 185, 177, 3), 40);
+}
+
+}  // namespace
