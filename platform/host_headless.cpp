@@ -74,10 +74,11 @@ int64_t HeadlessHost::clock_seconds() {
 }
 
 void HeadlessHost::speaker(unsigned hz) {
-  calls_.push_back(SpeakerEvent{ms_, hz});
+  // A whole game makes millions of beeps: events are kept only when asked for.
+  if (config_.keep_speaker_calls) calls_.push_back(SpeakerEvent{ms_, hz});
   if (hz == hz_) return;
   hz_ = hz;
-  changes_.push_back(SpeakerEvent{ms_, hz});
+  if (config_.keep_speaker_calls || !config_.wav.empty()) changes_.push_back(SpeakerEvent{ms_, hz});
   if (sound_log_ != nullptr) {
     if (hz == 0) {
       std::fprintf(sound_log_, "%lld off\n", static_cast<long long>(ms_));

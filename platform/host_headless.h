@@ -25,6 +25,7 @@ struct HeadlessConfig {
   std::string wav;                // file for the rendered speaker; "" none
   bool echo_stdout = true;        // console text also goes to standard output
   bool notes = true;              // a note on standard error when keys run out
+  bool keep_speaker_calls = false;  // keep every speaker call (for tests)
 };
 
 class HeadlessHost final : public Host {
@@ -55,8 +56,10 @@ class HeadlessHost final : public Host {
   // When set, flag reads ask it instead of the holds.
   void set_flags_source(std::function<uint8_t()> source) { flags_source_ = std::move(source); }
 
-  const std::vector<SpeakerEvent>& speaker_calls() const { return calls_; }    // every call
-  const std::vector<SpeakerEvent>& speaker_changes() const { return changes_; }  // changes only
+  // Every speaker call, when keep_speaker_calls is set.
+  const std::vector<SpeakerEvent>& speaker_calls() const { return calls_; }
+  // The changes only, when kept (for a WAV file or keep_speaker_calls).
+  const std::vector<SpeakerEvent>& speaker_changes() const { return changes_; }
   const std::string& console_text() const { return console_; }
   int shots_written() const { return shots_; }
 

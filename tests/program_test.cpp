@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -77,6 +78,39 @@ TEST_F(Program, CtrlCAtTheFirstKeyWaitEndsWithStatusZeroAndTheShots) {
   EXPECT_TRUE(fs::exists(dir_ / "shots" / "002.png"));
   EXPECT_FALSE(fs::exists(dir_ / "shots" / "003.png"));
   EXPECT_EQ(slurp(dir_ / "sound.log"), "");
+}
+
+TEST_F(Program, SoundLogAndWavOfTheIntro) {
+  write("s.txt", "key space\n");
+  const Outcome r = run("--headless --script s.txt --sound-log sound.log --wav sound.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream log(slurp(dir_ / "sound.log"));
+  std::string line;
+  int lines = 0;
+  long long last_ms = -1;
+  bool on = false;
+  while (std::getline(log, line)) {
+    ++lines;
+    std::istringstream words(line);
+    long long ms = -1;
+    std::string hz, extra;
+    words >> ms >> hz;
+    ASSERT_FALSE(words >> extra) << line;
+    ASSERT_GE(ms, last_ms) << line;
+    last_ms = ms;
+    // Changes only: a tone and its end alternate here, as every beep is
+    // sound, delay, nosound.
+    ASSERT_EQ(hz == "off", on) << line;
+    if (hz != "off") {
+      ASSERT_GT(std::stoi(hz), 0) << line;
+    }
+    on = hz != "off";
+  }
+  EXPECT_GT(lines, 0);
+  const std::string wav = slurp(dir_ / "sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 4), "WAVE");
 }
 
 TEST_F(Program, BadCommandLinesAndScriptsEndWithStatusTwoAndRunNothing) {

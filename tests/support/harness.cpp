@@ -42,6 +42,7 @@ Headless::Headless(std::string_view script) {
   pc::HeadlessConfig config;
   config.echo_stdout = false;
   config.notes = false;
+  config.keep_speaker_calls = true;
   current = std::make_unique<pc::HeadlessHost>(std::move(parsed), std::move(config));
   pc::set_host(current.get());
 }
