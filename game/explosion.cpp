@@ -15,10 +15,12 @@ constexpr int kRays = 15;
 constexpr int kRayStep = 24;  // degrees between rays
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// The pixel of ray a at radius r around (x, y). The angle is held as a float
-// and each coordinate is rounded to a float before it is truncated: that
-// rounding keeps the 120-degree ray on whole columns.
-void ray_point(int16_t x, int16_t y, int a, int r, int& px, int& py) {
+}  // namespace
+
+// The angle is held as a float and each coordinate is rounded to a float
+// before it is truncated: that rounding keeps the 120-degree ray on whole
+// columns.
+void spark_point(int16_t x, int16_t y, int a, int r, int& px, int& py) {
   const float angle = static_cast<float>(a * kRayStep / kDegreesPerRadian);
   const float fx = static_cast<float>(x + r * std::cos(static_cast<double>(angle)));
   const float fy = static_cast<float>(y + r * std::sin(static_cast<double>(angle)));
@@ -26,9 +28,11 @@ void ray_point(int16_t x, int16_t y, int a, int r, int& px, int& py) {
   py = static_cast<int>(fy);
 }
 
+namespace {
+
 void paint_ray(int16_t x, int16_t y, int a, int r, int colour) {
   int px = 0, py = 0;
-  ray_point(x, y, a, r, px, py);
+  spark_point(x, y, a, r, px, py);
   gfx::putpixel(px, py, colour);
 }
 
