@@ -79,6 +79,15 @@ void draw_line(long long x1, long long y1, long long x2, long long y2, uint8_t c
   }
 }
 
+// One image row onto the screen: 2 bits a pixel, leftmost in the high bits.
+template <typename Op>
+void put_row(uint8_t* dst, const uint8_t* src, long long w, Op op) {
+  for (long long i = 0; i < w; ++i) {
+    const int shift = 6 - 2 * static_cast<int>(i & 3);
+    dst[i] = op(dst[i], static_cast<uint8_t>((src[i >> 2] >> shift) & 3));
+  }
+}
+
 uint16_t word_at(std::span<const uint8_t> image, std::size_t at) {
   return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
 }
@@ -172,14 +181,10 @@ void putimage(int x, int y, std::span<const uint8_t> image, int op) {
   const uint8_t* src = image.data() + 4;
   for (long long r = 0; r < rows; ++r, src += row_bytes) {
     uint8_t* dst = &g_screen[y + r][x];
-    for (long long i = 0; i < w; ++i) {
-      const int shift = 6 - 2 * static_cast<int>(i & 3);
-      const auto c = static_cast<uint8_t>((src[i >> 2] >> shift) & 3);
-      switch (op) {
-        case kCopyPut: dst[i] = c; break;
-        case kXorPut: dst[i] = static_cast<uint8_t>(dst[i] ^ c); break;
-        default: dst[i] = static_cast<uint8_t>(dst[i] | c); break;
-      }
+    switch (op) {
+      case kCopyPut: put_row(dst, src, w, [](uint8_t, uint8_t c) { return c; }); break;
+      case kXorPut: put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d ^ c); }); break;
+      default: put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d | c); }); break;
     }
   }
   ++g_version;

@@ -1,0 +1,445 @@
+// The stroked fonts with the real font files: the layouts the screens rely
+// on, measures, justification, direction, and the fall-back to the 8 x 8
+// face when a font is missing or broken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/graphics.h"
+#include "platform/hershey.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ink {
+  int count = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Ink ink_in(int l, int t, int r, int b, int c = 3) {
+  Ink ink;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x)
+      if (gfx::getpixel(x, y) == c) {
+        ++ink.count;
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+  return ink;
+}
+
+Ink ink() { return ink_in(0, 0, 319, 199); }
+
+// Draws one text on a cleared screen in colour 3 and returns its ink.
+Ink draw(int font, int dir, int size, int x, int y, const char* text) {
+  gfx::cleardevice();
+  gfx::setcolor(3);
+  gfx::settextstyle(font, dir, size);
+  gfx::outtextxy(x, y, text);
+  return ink();
+}
+
+std::vector<uint8_t> snapshot() {
+  return std::vector<uint8_t>(gfx::screen(), gfx::screen() + gfx::kWidth * gfx::kHeight);
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StrokedFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::reset_graphics();
+    int16_t driver = 1, mode = 0;
+    gfx::initgraph(&driver, &mode, "");
+    gfx::set_font_path(VELNOX_HERSHEY_DIR);
+  }
+  void TearDown() override {
+    gfx::reset_graphics();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  // A fresh folder for font files of the test's own.
+  const fs::path& folder() {
+    if (dir_.empty()) {
+      dir_ = fs::temp_directory_path() /
+             ("velnox_fonts_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      fs::create_directories(dir_);
+    }
+    return dir_;
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(folder() / name, std::ios::binary) << text;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST_F(StrokedFonts, AllFourLoadFromTheirFiles) {
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    gfx::settextstyle(f, 0, 2);
+    gfx::textsettingstype t{};
+    gfx::gettextsettings(&t);
+    EXPECT_EQ(t.font, f);
+    EXPECT_EQ(t.charsize, 2);
+    EXPECT_GT(gfx::textwidth("ABC"), 0);
+    EXPECT_NE(gfx::textwidth("ABC"), 8 * 3) << "not the 8 x 8 face";
+  }
+}
+
+TEST_F(StrokedFonts, EmblemFitsItsCaptureRectangle) {
+  // The intro captures columns 40..259, rows 10..34.
+  const Ink k = draw(gfx::kTriplexFont, 0, 3, 40, 10, "KVO TARVELMONDI");
+  EXPECT_GT(k.count, 0);
+  EXPECT_GE(k.left, 40);
+  EXPECT_LE(k.right, 259);
+  EXPECT_GE(k.top, 10);
+  EXPECT_LE(k.bottom, 34);
+  EXPECT_GE(k.width(), 200) << "fills most of the capture's width";
+}
+
+TEST_F(StrokedFonts, ThirtyYearsFillsItsCaptureRectangle) {
+  // "30 anos" at (20, 100), captured from columns 10..314, rows 120..184.
+  const Ink all = draw(gfx::kGothicFont, 0, 8, 20, 100, "30 anos");
+  // Wholly on the screen: it touches no edge, so nothing of it was cut.
+  EXPECT_GT(all.left, 0);
+  EXPECT_LT(all.right, 319);
+  EXPECT_GT(all.top, 0);
+  EXPECT_LT(all.bottom, 199);
+  const Ink in = ink_in(10, 120, 314, 184);
+  EXPECT_GT(in.count * 2, all.count) << "most of it inside the capture";
+  EXPECT_GE(in.width(), 305 * 8 / 10) << "across most of the capture's width";
+  EXPECT_GE(in.height(), 65 * 4 / 10) << "over a good part of its height";
+}
+
+TEST_F(StrokedFonts, PlayfieldTextsHangDownTheRightStripApart) {
+  const Ink kvo = draw(gfx::kTriplexFont, 1, 2, 270, 0, "KVO TARVELMONDI");
+  const Ink anos = draw(gfx::kGothicFont, 1, 2, 290, 0, "30 anos");
+  for (const Ink& i : {kvo, anos}) {
+    EXPECT_GT(i.count, 0);
+    EXPECT_GE(i.left, 241);
+    EXPECT_LE(i.right, 319);
+    EXPECT_GE(i.top, 0);
+    EXPECT_LE(i.bottom, 199);
+    EXPECT_LE(i.top, 2) << "hangs from the top edge";
+    EXPECT_GT(i.height(), i.width()) << "runs down the strip";
+  }
+  EXPECT_LT(kvo.right + 1, anos.left) << "the two do not touch";
+}
+
+TEST_F(StrokedFonts, VerticalTextIsTheHorizontalOneTurnedCounterClockwise) {
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    const Ink h = draw(f, 0, 2, 0, 100, "Kb7");
+    const int w = gfx::textwidth("Kb7");
+    const Ink v = draw(f, 1, 2, 100, 0, "Kb7");
+    // Text frame (tx, ty) goes to the screen at (100 + ty, w - 1 - tx).
+    EXPECT_EQ(v.left, 100 + (h.top - 100)) << f;
+    EXPECT_EQ(v.right, 100 + (h.bottom - 100)) << f;
+    EXPECT_EQ(v.top, w - 1 - h.right) << f;
+    EXPECT_EQ(v.bottom, w - 1 - h.left) << f;
+    // Lines from the turned end points round their half-way points the
+    // other way now and then.
+    EXPECT_NEAR(v.count, h.count, h.count / 30.0) << f;
+  }
+}
+
+TEST_F(StrokedFonts, MenuAndMessageLinesFitTheScreen) {
+  gfx::settextstyle(gfx::kGothicFont, 0, 4);
+  EXPECT_LE(gfx::textwidth("Escolha a dificuldade"), 319);
+  gfx::settextstyle(gfx::kSmallFont, 0, 3);
+  EXPECT_LE(gfx::textwidth("Aperte qualquer tecla p/ recomecar..."), 319);
+  gfx::settextstyle(gfx::kSansSerifFont, 0, 1);
+  EXPECT_LE(gfx::textwidth("Pressione qualquer tecla..."), 319);
+  gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+  EXPECT_LE(gfx::textwidth("APRESENTAM ..."), 319);
+
+  // Menu lines stand 20 apart in triplex size 1 and 40 apart in gothic size 4.
+  struct Case { int font, size, limit; const char* text; };
+  const Case cases[] = {
+      {gfx::kTriplexFont, 1, 20, "Selecione a velocidade"},
+      {gfx::kTriplexFont, 1, 20, "1. Lento"},
+      {gfx::kTriplexFont, 1, 20, "2. Medio"},
+      {gfx::kTriplexFont, 1, 20, "3. Rapido"},
+      {gfx::kTriplexFont, 1, 20, "Pressione qualquer tecla"},
+      {gfx::kGothicFont, 4, 40, "Escolha a dificuldade"},
+      {gfx::kGothicFont, 4, 40, "1. Facil"},
+      {gfx::kGothicFont, 4, 40, "2. Dificil"},
+  };
+  for (const auto& c : cases) {
+    const Ink i = draw(c.font, 0, c.size, 15, 60, c.text);
+    EXPECT_LE(i.height(), c.limit) << c.text;
+    gfx::settextstyle(c.font, 0, c.size);
+    EXPECT_LE(gfx::textheight("H"), c.limit) << c.text;
+  }
+}
+
+TEST_F(StrokedFonts, TitleAndItsUnderlineEndAboveTheNotice) {
+  const Ink t = draw(gfx::kTriplexFont, 0, 5, 0, 20, "VELNOX");
+  const int h = gfx::textheight("H");
+  EXPECT_LT(26 + h, 80);
+  EXPECT_LE(gfx::textwidth("VELNOX"), 290);
+  EXPECT_LT(t.bottom, 23 + h) << "the underline does not cross the title";
+  EXPECT_GE(h, 24) << "a title, not a line of text";
+}
+
+TEST_F(StrokedFonts, VerdictFitsThePlayfield) {
+  for (const char* text : {"GAME OVER", "PARABENS !"}) {
+    gfx::cleardevice();
+    gfx::settextjustify(gfx::kCenterText, 1);
+    const Ink i = draw(gfx::kTriplexFont, 0, 4, 125, 75, text);
+    EXPECT_GE(i.left, 10) << text;
+    EXPECT_LE(i.right, 240) << text;
+    EXPECT_GE(i.top, 10) << text;
+    EXPECT_LE(i.bottom, 160) << text;
+    EXPECT_NEAR((i.left + i.right) / 2.0, 125, 4) << text;
+    EXPECT_NEAR((i.top + i.bottom) / 2.0, 75, 4) << text;
+  }
+}
+
+TEST_F(StrokedFonts, CreditLinesDoNotTouch) {
+  // The credits are three centred lines spaced by the cap height plus 2,
+  // then a line at 150. Descenders may reach below a line's box, but no
+  // pixel of a line may touch one of the next.
+  gfx::settextstyle(gfx::kGothicFont, 0, 2);
+  const int h = gfx::textheight("H");
+  const struct { const char* text; int y, font, size; } lines[] = {
+      {"Quelvarindo", 40, gfx::kGothicFont, 2},
+      {"Tormesk", 42 + h, gfx::kGothicFont, 2},
+      {"e Vindraleo", 44 + 2 * h, gfx::kGothicFont, 2},
+      {"APRESENTAM ...", 150, gfx::kTriplexFont, 3}};
+  std::vector<std::vector<uint8_t>> drawn;
+  for (const auto& l : lines) {
+    gfx::cleardevice();
+    gfx::settextstyle(l.font, 0, l.size);
+    gfx::outtextxy((gfx::getmaxx() - gfx::textwidth(l.text)) / 2, l.y, l.text);
+    const Ink i = ink();
+    EXPECT_GE(i.left, 0) << l.text;
+    EXPECT_LE(i.right, 319) << l.text;
+    EXPECT_LT(i.bottom, 199) << l.text;
+    drawn.push_back(snapshot());
+  }
+  for (std::size_t k = 0; k + 1 < drawn.size(); ++k) {
+    int touching = 0;
+    for (int y = 1; y < 199; ++y)
+      for (int x = 1; x < 319; ++x) {
+        if (!drawn[k][static_cast<std::size_t>(y * 320 + x)]) continue;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            touching += drawn[k + 1][static_cast<std::size_t>((y + dy) * 320 + x + dx)] != 0;
+      }
+    EXPECT_EQ(touching, 0) << lines[k].text << " / " << lines[k + 1].text;
+  }
+}
+
+TEST_F(StrokedFonts, CapitalsFillTheBoxAndJustificationMovesIt) {
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    for (int size : {1, 2, 3, 4, 5, 8}) {
+      SCOPED_TRACE(::testing::Message() << "font " << f << " size " << size);
+      gfx::settextjustify(gfx::kLeftText, gfx::kTopText);
+      const Ink top = draw(f, 0, size, 30, 20, "H");
+      const int h = gfx::textheight("H");
+      EXPECT_EQ(top.top, 20) << "top of the capitals on y";
+      EXPECT_EQ(top.height(), h);
+      EXPECT_GE(top.left, 30);
+      EXPECT_LE(top.right, 30 + gfx::textwidth("H"));
+      EXPECT_EQ(gfx::textheight("xyz"), h);
+
+      gfx::settextjustify(gfx::kLeftText, gfx::kBottomText);
+      EXPECT_EQ(draw(f, 0, size, 30, 120, "H").bottom, 120) << "foot of the capitals on y";
+      gfx::settextjustify(gfx::kRightText, 1);
+      const Ink right = draw(f, 0, size, 200, 100, "H");
+      const int w = gfx::textwidth("H");
+      EXPECT_EQ(right.left - top.left, 200 - w + 1 - 30);
+      EXPECT_EQ(right.top, 100 - h / 2);
+    }
+  }
+}
+
+TEST_F(StrokedFonts, LargerSizesAreLarger) {
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    int width = 0, height = 0;
+    for (int size = 1; size <= 10; ++size) {
+      gfx::settextstyle(f, 0, size);
+      EXPECT_GT(gfx::textwidth("Velnox"), width) << f << "/" << size;
+      EXPECT_GT(gfx::textheight("H"), height) << f << "/" << size;
+      width = gfx::textwidth("Velnox");
+      height = gfx::textheight("H");
+    }
+  }
+}
+
+TEST_F(StrokedFonts, TextWidthAddsUpOverTheCharacters) {
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    gfx::settextstyle(f, 0, 4);
+    const int whole = gfx::textwidth("KVO TARVELMONDI");
+    const int parts = gfx::textwidth("KVO ") + gfx::textwidth("TARVELMONDI");
+    EXPECT_NEAR(whole, parts, 1) << f;
+    EXPECT_EQ(gfx::textwidth(""), 0);
+    const Ink i = draw(f, 0, 4, 10, 50, "KVO TARVELMONDI");
+    EXPECT_GE(i.left, 10);
+    EXPECT_LE(i.right, 10 + whole);
+  }
+}
+
+TEST_F(StrokedFonts, MissingFolderFallsBackToTheEightByEightFace) {
+  gfx::set_font_path("/nonexistent/velnox-fonts");
+  for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
+    gfx::settextstyle(f, 1, 4);
+    gfx::textsettingstype t{};
+    gfx::gettextsettings(&t);
+    EXPECT_EQ(t.font, 0) << f;
+    EXPECT_EQ(t.charsize, 1) << f;
+    EXPECT_EQ(t.direction, 1) << f;
+    EXPECT_EQ(gfx::textwidth("ABC"), 24);
+    EXPECT_EQ(gfx::textheight("H"), 8);
+  }
+  // The text is drawn as the 8 x 8 face at size 1 would draw it.
+  const Ink replaced = draw(gfx::kGothicFont, 0, 8, 20, 100, "30 anos");
+  const auto screen = snapshot();
+  draw(gfx::kDefaultFont, 0, 1, 20, 100, "30 anos");
+  EXPECT_EQ(snapshot(), screen);
+  EXPECT_GT(replaced.count, 0);
+
+  // With the folder back the fonts load again.
+  gfx::set_font_path(VELNOX_HERSHEY_DIR);
+  gfx::settextstyle(gfx::kGothicFont, 0, 8);
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, gfx::kGothicFont);
+  EXPECT_EQ(t.charsize, 8);
+}
+
+TEST_F(StrokedFonts, FontLostAfterSelectionIsReplacedToo) {
+  gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+  gfx::set_font_path("/nonexistent/velnox-fonts");
+  EXPECT_EQ(gfx::textwidth("ABC"), 24);
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, 0);
+  EXPECT_EQ(t.charsize, 1);
+}
+
+TEST_F(StrokedFonts, SearchPathTriesEachFolderInTurn) {
+  const std::string path = "/nonexistent/a::" + folder().string() + ":" VELNOX_HERSHEY_DIR;
+  gfx::set_font_path(path.c_str());
+  gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, gfx::kTriplexFont);
+}
+
+TEST_F(StrokedFonts, EnvironmentGivesTheDefaultPath) {
+  ::setenv("VELNOX_FONT_PATH", "/nonexistent/velnox-fonts", 1);
+  gfx::set_font_path(nullptr);
+  gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, 0);
+
+  ::setenv("VELNOX_FONT_PATH", VELNOX_HERSHEY_DIR, 1);
+  gfx::set_font_path(nullptr);
+  gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, gfx::kTriplexFont);
+  ::unsetenv("VELNOX_FONT_PATH");
+}
+
+TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
+  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "rowmant.jhf");
+  ASSERT_GT(real.size(), 1000u);
+  const std::string cases[] = {
+      "",                                          // empty
+      "this is not a font\n",                      // garbage
+      " 3199  1JZ\n 3214 34MXRFQGQIRQ RRFRTST\n",  // a glyph's pairs run past the end
+      real.substr(0, real.size() / 2),             // truncated
+      real.substr(0, real.find('\n') + 1),         // only the first glyph
+      " 3199 12JZ\x01\x02\n",                      // control characters
+      " 3199 -1JZ\n",                              // a negative count
+  };
+  gfx::set_font_path(folder().c_str());
+  for (const std::string& text : cases) {
+    write("rowmant.jhf", text);
+    gfx::set_font_path(folder().c_str());
+    gfx::settextstyle(gfx::kTriplexFont, 0, 3);
+    gfx::textsettingstype t{};
+    gfx::gettextsettings(&t);
+    EXPECT_EQ(t.font, 0) << text.substr(0, 40);
+    EXPECT_EQ(gfx::textwidth("AB"), 16);
+    gfx::outtextxy(10, 10, "AB");
+  }
+}
+
+TEST_F(StrokedFonts, GlyphsContinuedOnTheNextLineAreRead) {
+  // The same font with every glyph line broken after 40 characters.
+  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "gothiceng.jhf");
+  std::string wrapped;
+  std::size_t column = 0;
+  for (char c : real) {
+    if (c == '\n') {
+      column = 0;
+      wrapped += c;
+      continue;
+    }
+    if (column == 40) {
+      wrapped += "\r\n";
+      column = 0;
+    }
+    wrapped += c;
+    ++column;
+  }
+  write("gothiceng.jhf", wrapped);
+
+  draw(gfx::kGothicFont, 0, 4, 5, 30, "Escolha a dificuldade");
+  const auto original = snapshot();
+  gfx::set_font_path(folder().c_str());
+  draw(gfx::kGothicFont, 0, 4, 5, 30, "Escolha a dificuldade");
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_EQ(t.font, gfx::kGothicFont);
+  EXPECT_EQ(snapshot(), original);
+}
+
+TEST_F(StrokedFonts, ReaderRejectsWhatIsNotAFont) {
+  gfx::hershey::Font font;
+  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "futural.jhf");
+  ASSERT_TRUE(gfx::hershey::parse_jhf(real, font));
+  for (int c = 32; c <= 126; ++c) EXPECT_NE(font.glyph(static_cast<unsigned char>(c)), nullptr) << c;
+  EXPECT_EQ(font.glyph(31), nullptr);
+  EXPECT_EQ(font.glyph(200), nullptr);
+  EXPECT_LT(font.cap_top, font.baseline);
+
+  // Every prefix of a real file is either a font or refused; none is read
+  // out of bounds (the sanitizer build checks that).
+  int accepted = 0;
+  for (std::size_t n = 0; n < real.size(); n += 7) {
+    const std::string part = real.substr(0, n);
+    accepted += gfx::hershey::parse_jhf(part, font) ? 1 : 0;
+  }
+  EXPECT_LE(accepted, 3) << "only prefixes that hold the glyphs up to '~'";
+  // Bad bounds (right of left) and header fields that are not numbers.
+  std::string swapped = real;
+  swapped[8] = 'Z';
+  swapped[9] = 'J';
+  EXPECT_FALSE(gfx::hershey::parse_jhf(swapped, font));
+  std::string letters = real;
+  letters[6] = 'x';
+  EXPECT_FALSE(gfx::hershey::parse_jhf(letters, font));
+}
+
+}  // namespace
