@@ -23,8 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELNOX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "four-colour arcade shooter in Portuguese
-A small single-player arcade shooter of the DOS era: 320 x 200 pixels in four
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small single-player arcade shooter of the DOS era: 320 x 200 pixels in four
 colours, the crackle of a PC speaker, the SHIFT keys to move and ALT to fire.
 One enemy ship at a time sways down the playfield; power-ups, extra lives and
 bonuses fall now and then. It runs in a window with sound, or headless from a
