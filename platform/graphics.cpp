@@ -191,7 +191,7 @@ void putimage(int x, int y, std::span<const uint8_t> image, int op) {
 }
 
 std::size_t imagesize(int w, int h) {
-  if (w < 1 || h < 1) return 6;
+  if (w < 1 || h < 1) return 6;  // no pixels: header and spare bytes only
   return static_cast<std::size_t>((w + 7) / 8) * 2 * static_cast<std::size_t>(h) + 6;
 }
 

@@ -7,6 +7,12 @@
 // textwidth x textheight: with top justification the capitals' tops are on
 // y, with bottom justification their foot (the baseline) is on row y.
 // Descenders and accents stand outside the box.
+//
+// A stroked font that cannot be loaded (or an unknown font number) is
+// replaced by the 8 x 8 face at size 1: the settings then hold font 0 size 1,
+// so gettextsettings, the measures and the drawing all agree. Sizes are taken
+// into 1..10, any non-zero direction is 1, unknown justifications are
+// left/top. Characters a stroked font has no glyph for take no room.
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -345,6 +345,8 @@ TEST_F(StrokedFonts, SearchPathTriesEachFolderInTurn) {
 }
 
 TEST_F(StrokedFonts, EnvironmentGivesTheDefaultPath) {
+  const char* was = std::getenv("VELNOX_FONT_PATH");
+  const std::string saved = was != nullptr ? was : "";
   ::setenv("VELNOX_FONT_PATH", "/nonexistent/velnox-fonts", 1);
   gfx::set_font_path(nullptr);
   gfx::settextstyle(gfx::kTriplexFont, 0, 3);
@@ -357,7 +359,8 @@ TEST_F(StrokedFonts, EnvironmentGivesTheDefaultPath) {
   gfx::settextstyle(gfx::kTriplexFont, 0, 3);
   gfx::gettextsettings(&t);
   EXPECT_EQ(t.font, gfx::kTriplexFont);
-  ::unsetenv("VELNOX_FONT_PATH");
+  if (was != nullptr) ::setenv("VELNOX_FONT_PATH", saved.c_str(), 1);
+  else ::unsetenv("VELNOX_FONT_PATH");
 }
 
 TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
