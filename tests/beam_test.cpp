@@ -180,4 +180,29 @@ TEST_F(BeamTest, SideBeamsMeetTheirOwnPaint) {
   EXPECT_LT(misses, 40);
 }
 
+// A one-row downward beam whose second main column lies on a side beam: the
+// main beam then tests what that side beam painted in the same pass, so the
+// result shows the order of the draws within a pass (left, right, main).
+TEST_F(BeamTest, MainBeamMeetsASideBeamsPaint) {
+  struct Case {
+    int16_t x;  // main beam's left column, relative to xa
+    int side;   // which of pass 1's side colours the main beam meets: 0 left, 1 right
+  };
+  for (const Case& c : {Case{2, 0}, Case{11, 1}}) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      start();
+      velnox::sp = 1;
+      velnox::xa = 50;
+      const std::vector<int> ref = rand_sequence(seed, 8);
+      // Pass 0 paints left ref[0], right ref[1], main ref[2]; pass 1 tests
+      // them, paints left ref[3], right ref[4], then tests its main pixel.
+      const int expected =
+          (ref[0] % 4 != 0 || ref[1] % 4 != 0 || ref[3 + c.side] % 4 != 0) ? 1 : 0;
+      EXPECT_EQ(Fire(static_cast<int16_t>(50 + c.x), 100, 108, 1, 0), expected)
+          << "x = xa + " << c.x << ", seed " << seed;
+      EXPECT_TRUE(drew(ref, 6));
+    }
+  }
+}
+
 }  // namespace
