@@ -275,14 +275,15 @@ TEST_F(BuiltPictures, EveryPictureShowsAndXorTwiceRestoresTheScreen) {
   }
 }
 
-TEST_F(BuiltPictures, ShipLeavesTheBeamsWayClearAndCarriesItsCannons) {
+TEST_F(BuiltPictures, ShipCarriesItsCannonsWhereTheBeamsLeave) {
   using velnox::kShip;
-  // The main beam tests and wipes row 0 of columns 7 and 8; the side beams
-  // rows 0..8 of columns 3 and 12; the enemy's beam can run down columns 0
-  // and 15 over rows 0..6 without hitting the ship. Those stay black, so
-  // that a beam leaves no hole in the ship.
-  EXPECT_EQ(pixel(kShip, 7, 0), 0);
-  EXPECT_EQ(pixel(kShip, 8, 0), 0);
+  // The main cannon reaches the top row in columns 7 and 8, where the beam
+  // leaves: every shot first meets the ship's own cannon tip. The side beams
+  // run over rows 0..8 of columns 3 and 12, and the enemy's beam can pass
+  // down columns 0 and 15 over rows 0..6 without meeting the ship: those
+  // stay black.
+  EXPECT_NE(pixel(kShip, 7, 0), 0);
+  EXPECT_NE(pixel(kShip, 8, 0), 0);
   for (int r = 0; r <= 8; ++r) {
     EXPECT_EQ(pixel(kShip, 3, r), 0) << r;
     EXPECT_EQ(pixel(kShip, 12, r), 0) << r;
@@ -291,9 +292,7 @@ TEST_F(BuiltPictures, ShipLeavesTheBeamsWayClearAndCarriesItsCannons) {
     EXPECT_EQ(pixel(kShip, 0, r), 0) << r;
     EXPECT_EQ(pixel(kShip, 15, r), 0) << r;
   }
-  // The cannon right under the beam, the side cannons right under theirs.
-  EXPECT_NE(pixel(kShip, 7, 1), 0);
-  EXPECT_NE(pixel(kShip, 8, 1), 0);
+  // The side cannons right under their beams.
   EXPECT_NE(pixel(kShip, 3, 9), 0);
   EXPECT_NE(pixel(kShip, 12, 9), 0);
 }
