@@ -8,13 +8,10 @@
 #include "game/flow.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
+#include "platform/host_sdl.h"
 #include "platform/options.h"
 #include "platform/pc.h"
 #include "platform/script.h"
-#if __has_include("platform/host_sdl.cpp")
-#include "platform/host_sdl.h"
-#define VELNOX_HAVE_WINDOW 1
-#endif
 
 namespace {
 
@@ -55,13 +52,8 @@ int main(int argc, char** argv) {
     host = make_headless(options);
     if (!host) return 2;
   } else {
-#ifdef VELNOX_HAVE_WINDOW
     host = pc::make_sdl_host(options);
-    if (!host) return 1;
-#else
-    std::fputs("velnox: this build has no window; try --headless\n", stderr);
-    return 1;
-#endif
+    if (!host) return 1;  // no display: make_sdl_host has said so
   }
 
   pc::set_host(host.get());
