@@ -29,6 +29,7 @@ namespace pc {
 namespace {
 
 constexpr int64_t kMsNs = 1'000'000;
+constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
 constexpr int kTextW = kTextCols * 8, kTextH = kTextRows * 8;  // 640 x 200
 constexpr uint8_t kTextPalette[2][3] = {{0, 0, 0}, {0xAA, 0xAA, 0xAA}};
 
@@ -232,6 +233,7 @@ class SdlHost final : public Host {
  private:
   void close();
   void pump();
+  void pump_if_due();
   void handle(const SDL_Event& e);
   void key_down(const SDL_KeyboardEvent& k);
   void text_input(const char* text);
@@ -278,6 +280,7 @@ class SdlHost final : public Host {
   bool shown_graphics_ = false;
   uint64_t shown_version_ = std::numeric_limits<uint64_t>::max();
   int64_t last_present_ns_ = 0;
+  int64_t last_pump_ns_ = 0;
   int64_t refresh_ns_ = 1'000'000'000 / 60;
   int vsync_ = -1;
   std::vector<uint8_t> indexed_;
@@ -382,17 +385,29 @@ void SdlHost::close() {
 
 void SdlHost::wait(unsigned ms) {
   const int64_t deadline = pacer_.begin(monotonic_ns(), ms);
-  pump();
+  pump_if_due();
   present_if_due(deadline);
   for (int64_t now = monotonic_ns(); now < deadline; now = monotonic_ns()) {
     int64_t wake = deadline;
     if (screen_changed()) wake = std::clamp(next_present_ns(), now, deadline);
     sleep_until_ns(wake);
     if (monotonic_ns() >= deadline) break;
-    pump();
+    pump_if_due();
     present_if_due(deadline);
   }
+  // A wait as long as the pump interval always reads the events once more.
+  if (static_cast<int64_t>(ms) * kMsNs >= kPumpIntervalNs) {
+    pump();
+  } else {
+    pump_if_due();
+  }
   pacer_.end(monotonic_ns());
+}
+
+void SdlHost::pump_if_due() {
+  // The beams wait 1 ms a thousand times a second; reading the display's
+  // events every few milliseconds is plenty for keys and costs far less.
+  if (monotonic_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
 }
 
 void SdlHost::wait_for_key() {
@@ -417,6 +432,7 @@ void SdlHost::wait_for_key() {
 // Events and keys.
 
 void SdlHost::pump() {
+  last_pump_ns_ = monotonic_ns();
   // Peeked rather than polled: a quit thrown out of the loop leaves nothing
   // of SDL's own polling behind to hold up the next pump.
   SDL_PumpEvents();

@@ -72,13 +72,16 @@ class SdlHost : public ::testing::Test {
     SDL_PushEvent(&e);
   }
 
+  // A wait long enough for the host to take in the events.
+  void settle() { host->wait(5); }
+
   // Every key code now in the keyboard buffer.
   std::vector<int> codes() {
-    host->wait(0);
+    settle();
     std::vector<int> got;
     // An end marker typed after the keys under test: codes up to it are theirs.
     text("~");
-    host->wait(0);
+    settle();
     for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
     return got;
   }
@@ -199,17 +202,17 @@ TEST_F(SdlHost, WindowKeysNeverReachTheGame) {
   fs::current_path(dir);
 
   tap(SDL_SCANCODE_F11);
-  host->wait(0);
+  settle();
   EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
   key(SDL_SCANCODE_RALT, true);
   tap(SDL_SCANCODE_RETURN);
   key(SDL_SCANCODE_RALT, false);
-  host->wait(0);
+  settle();
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
 
   pc::printf("texto");
   tap(SDL_SCANCODE_F12);  // text screen
-  host->wait(0);
+  settle();
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
   tap(SDL_SCANCODE_F12);  // graphics screen
@@ -240,11 +243,11 @@ TEST_F(SdlHost, FlagsComeFromTheHeldKeysAndAllGoOnFocusLoss) {
   for (std::size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE(k);
     key(steps[k].code, steps[k].down);
-    host->wait(0);
+    settle();
     EXPECT_EQ(host->flags(), steps[k].flags);
   }
   window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-  host->wait(0);
+  settle();
   EXPECT_EQ(host->flags(), 0);
   EXPECT_EQ(codes(), std::vector<int>{});
 }
