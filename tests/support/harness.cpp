@@ -36,7 +36,7 @@ Headless::Headless(std::string_view script) {
   std::string error;
   if (!pc::parse_script(script, parsed, error)) throw std::invalid_argument("test script: " + error);
   pc::set_host(nullptr);
-  gfx::closegraph();
+  gfx::reset_graphics();
   pc::reset_services();
   velnox::reset_state();
   pc::HeadlessConfig config;
