@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
-          libbenchmark-dev hershey-fonts-data console-setup-linux)
+          libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base)
 BUILD=${VELNOX_BUILD_DIR:-build}
 
 install_missing() {
