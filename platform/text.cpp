@@ -3,10 +3,12 @@
 //
 // Sizes of the stroked fonts are given as the height of their capitals in
 // pixels; the glyphs are scaled evenly so that "H" is that many rows high.
-// textheight is that cap height whatever the text, and the text's box is
-// textwidth x textheight: with top justification the capitals' tops are on
-// y, with bottom justification their foot (the baseline) is on row y.
-// Descenders and accents stand outside the box.
+// Each character's cell has room above the capitals, half the cap height,
+// for accents, brackets and the like: the cell runs from that room down to
+// the baseline. textheight is the cell's height whatever the text, and the
+// text's box is textwidth x textheight: top justification puts the top of
+// the room on y, centre justification centres the cell, bottom justification
+// puts the baseline on row y. Descenders hang below the box.
 //
 // A stroked font that cannot be loaded (or an unknown font number) is
 // replaced by the 8 x 8 face at size 1: the settings then hold font 0 size 1,
@@ -33,6 +35,9 @@ constexpr int kMinSize = 1, kMaxSize = 10;
 constexpr int kCapHeight[kMaxSize] = {11, 14, 16, 20, 30, 36, 42, 48, 56, 64};
 constexpr int kSmallCapHeight[kMaxSize] = {7, 9, 11, 14, 20, 24, 28, 32, 38, 44};
 
+// Room above the capitals: half the cap height, rounded up.
+constexpr int room_above(int cap) { return (cap + 1) / 2; }
+
 struct Settings {
   int font = kDefaultFont;
   int direction = 0;
@@ -43,12 +48,14 @@ struct Settings {
 Settings g_text;
 
 // What the current settings draw with: the 8 x 8 face at `size`, or a
-// stroked font scaled to capitals of `cap` pixels.
+// stroked font scaled to capitals of `cap` pixels under `room` pixels.
 struct Face {
   const hershey::Font* stroked = nullptr;
   int size = 1;      // 8 x 8 face
   int cap = 8;       // pixels
+  int room = 0;      // pixels above the capitals (stroked)
   double scale = 1;  // pixels per font unit (stroked)
+  int cell() const { return room + cap; }
 };
 
 int cap_height(int font, int size) {
@@ -72,6 +79,7 @@ Face current_face() {
     return f;
   }
   f.cap = cap_height(g_text.font, g_text.size);
+  f.room = room_above(f.cap);
   f.scale = (f.cap - 1) / static_cast<double>(f.stroked->baseline - f.stroked->cap_top);
   return f;
 }
@@ -160,7 +168,7 @@ void draw_stroked(const Frame& fr, const Face& f, const char* s) {
         continue;
       }
       const long long tx = round_px(static_cast<double>(pen + p.x - g->left) * f.scale);
-      const long long ty = round_px(static_cast<double>(p.y - font.cap_top) * f.scale);
+      const long long ty = f.room + round_px(static_cast<double>(p.y - font.cap_top) * f.scale);
       const long long x = fr.sx(tx, ty), y = fr.sy(tx, ty);
       // A stroke of one point is a dot; the next point joins it by a line.
       const bool next_joins = k + 1 < g->count && font.points[g->first + k + 1].x != hershey::kPenUp;
@@ -215,14 +223,14 @@ int textwidth(const char* s) {
 }
 
 int textheight(const char* s) {
-  (void)s;  // every text of a font and size is as high as its capitals
-  return current_face().cap;
+  (void)s;  // every text of a font and size is as high as its cell
+  return current_face().cell();
 }
 
 void outtextxy(int x, int y, const char* text) {
   if (text == nullptr || *text == '\0') return;
   const Face f = current_face();
-  const Frame fr = place(x, y, width_of(f, text), f.cap);
+  const Frame fr = place(x, y, width_of(f, text), f.cell());
   if (f.stroked == nullptr) draw_8x8(fr, f.size, text, getcolor());
   else draw_stroked(fr, f, text);
 }

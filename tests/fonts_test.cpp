@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,6 +55,45 @@ Ink draw(int font, int dir, int size, int x, int y, const char* text) {
 
 std::vector<uint8_t> snapshot() {
   return std::vector<uint8_t>(gfx::screen(), gfx::screen() + gfx::kWidth * gfx::kHeight);
+}
+
+// Whether any pixel of screen a lies on or next to (8 neighbours) one of b.
+bool touching(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (!a[static_cast<std::size_t>(y * 320 + x)]) continue;
+      for (int v = std::max(0, y - 1); v <= std::min(199, y + 1); ++v)
+        for (int u = std::max(0, x - 1); u <= std::min(319, x + 1); ++u)
+          if (b[static_cast<std::size_t>(v * 320 + u)]) return true;
+    }
+  return false;
+}
+
+// A screen's lines of text, each centred the way the screens centre them
+// (x < 0) or left/top at (x, y). Each must lie whole on the screen, and no
+// line may touch the next: descenders may reach down beside the next line's
+// capitals, but no pixel of one may touch one of the other.
+struct Line {
+  const char* text;
+  int x, y, font, size;
+};
+void expect_apart(std::initializer_list<Line> lines) {
+  std::vector<std::vector<uint8_t>> drawn;
+  for (const Line& l : lines) {
+    gfx::cleardevice();
+    gfx::settextstyle(l.font, 0, l.size);
+    const int x = l.x >= 0 ? l.x : (gfx::getmaxx() - gfx::textwidth(l.text)) / 2;
+    gfx::outtextxy(x, l.y, l.text);
+    const Ink i = ink();
+    EXPECT_GT(i.left, 0) << l.text;
+    EXPECT_LT(i.right, 319) << l.text;
+    EXPECT_GT(i.top, 0) << l.text;
+    EXPECT_LT(i.bottom, 199) << l.text;
+    drawn.push_back(snapshot());
+  }
+  for (std::size_t k = 0; k + 1 < drawn.size(); ++k)
+    EXPECT_FALSE(touching(drawn[k], drawn[k + 1]))
+        << std::data(lines)[k].text << " / " << std::data(lines)[k + 1].text;
 }
 
 std::string read_file(const fs::path& p) {
@@ -115,17 +155,14 @@ TEST_F(StrokedFonts, EmblemFitsItsCaptureRectangle) {
 }
 
 TEST_F(StrokedFonts, ThirtyYearsFillsItsCaptureRectangle) {
-  // "30 anos" at (20, 100), captured from columns 10..314, rows 120..184.
+  // "30 anos" at (20, 100), captured from columns 10..314, rows 120..184:
+  // the room above the capitals takes the 20 rows down to the capture.
   const Ink all = draw(gfx::kGothicFont, 0, 8, 20, 100, "30 anos");
-  // Wholly on the screen: it touches no edge, so nothing of it was cut.
-  EXPECT_GT(all.left, 0);
-  EXPECT_LT(all.right, 319);
-  EXPECT_GT(all.top, 0);
-  EXPECT_LT(all.bottom, 199);
   const Ink in = ink_in(10, 120, 314, 184);
-  EXPECT_GT(in.count * 2, all.count) << "most of it inside the capture";
+  EXPECT_GT(all.count, 0);
+  EXPECT_EQ(in.count, all.count) << "captured whole: rows " << all.top << ".." << all.bottom;
   EXPECT_GE(in.width(), 305 * 8 / 10) << "across most of the capture's width";
-  EXPECT_GE(in.height(), 65 * 4 / 10) << "over a good part of its height";
+  EXPECT_GE(in.height(), 65 * 6 / 10) << "over a good part of its height";
 }
 
 TEST_F(StrokedFonts, PlayfieldTextsHangDownTheRightStripApart) {
@@ -141,6 +178,10 @@ TEST_F(StrokedFonts, PlayfieldTextsHangDownTheRightStripApart) {
     EXPECT_GT(i.height(), i.width()) << "runs down the strip";
   }
   EXPECT_LT(kvo.right + 1, anos.left) << "the two do not touch";
+  // The room above the capitals is on the left of a vertical text.
+  gfx::settextstyle(gfx::kTriplexFont, 1, 2);
+  EXPECT_EQ(kvo.right, 270 + gfx::textheight("H") - 1) << "the capitals' foot on the box's right";
+  EXPECT_GT(kvo.left, 270 + 2);
 }
 
 TEST_F(StrokedFonts, VerticalTextIsTheHorizontalOneTurnedCounterClockwise) {
@@ -187,6 +228,16 @@ TEST_F(StrokedFonts, MenuAndMessageLinesFitTheScreen) {
     gfx::settextstyle(c.font, 0, c.size);
     EXPECT_LE(gfx::textheight("H"), c.limit) << c.text;
   }
+  // The speed and difficulty screens as they stand.
+  expect_apart({{"Selecione a velocidade", -1, 20, gfx::kTriplexFont, 1},
+                {"1. Lento", 15, 40, gfx::kTriplexFont, 1},
+                {"2. Medio", 15, 60, gfx::kTriplexFont, 1},
+                {"3. Rapido", 15, 80, gfx::kTriplexFont, 1},
+                {"Pressione qualquer tecla", -1, 140, gfx::kTriplexFont, 1}});
+  expect_apart({{"Escolha a dificuldade", -1, 20, gfx::kGothicFont, 4},
+                {"1. Facil", 20, 60, gfx::kGothicFont, 4},
+                {"2. Dificil", 20, 100, gfx::kGothicFont, 4},
+                {"Pressione qualquer tecla", -1, 140, gfx::kTriplexFont, 1}});
 }
 
 TEST_F(StrokedFonts, TitleAndItsUnderlineEndAboveTheNotice) {
@@ -203,62 +254,60 @@ TEST_F(StrokedFonts, VerdictFitsThePlayfield) {
     gfx::cleardevice();
     gfx::settextjustify(gfx::kCenterText, 1);
     const Ink i = draw(gfx::kTriplexFont, 0, 4, 125, 75, text);
+    const int h = gfx::textheight("H");
     EXPECT_GE(i.left, 10) << text;
     EXPECT_LE(i.right, 240) << text;
     EXPECT_GE(i.top, 10) << text;
     EXPECT_LE(i.bottom, 160) << text;
     EXPECT_NEAR((i.left + i.right) / 2.0, 125, 4) << text;
-    EXPECT_NEAR((i.top + i.bottom) / 2.0, 75, 4) << text;
+    // The cell is centred on 75: the capitals stand in its lower part.
+    EXPECT_EQ(i.bottom, 75 - h / 2 + h - 1) << text;
+    EXPECT_GT(i.top, 75 - h / 2) << text;
   }
 }
 
 TEST_F(StrokedFonts, CreditLinesDoNotTouch) {
-  // The credits are three centred lines spaced by the cap height plus 2,
-  // then a line at 150. Descenders may reach below a line's box, but no
-  // pixel of a line may touch one of the next.
+  // The credits are three centred lines spaced by the line height plus 2,
+  // then a line at 150.
   gfx::settextstyle(gfx::kGothicFont, 0, 2);
   const int h = gfx::textheight("H");
-  const struct { const char* text; int y, font, size; } lines[] = {
-      {"Quelvarindo", 40, gfx::kGothicFont, 2},
-      {"Tormesk", 42 + h, gfx::kGothicFont, 2},
-      {"e Vindraleo", 44 + 2 * h, gfx::kGothicFont, 2},
-      {"APRESENTAM ...", 150, gfx::kTriplexFont, 3}};
-  std::vector<std::vector<uint8_t>> drawn;
-  for (const auto& l : lines) {
-    gfx::cleardevice();
-    gfx::settextstyle(l.font, 0, l.size);
-    gfx::outtextxy((gfx::getmaxx() - gfx::textwidth(l.text)) / 2, l.y, l.text);
-    const Ink i = ink();
-    EXPECT_GE(i.left, 0) << l.text;
-    EXPECT_LE(i.right, 319) << l.text;
-    EXPECT_LT(i.bottom, 199) << l.text;
-    drawn.push_back(snapshot());
-  }
-  for (std::size_t k = 0; k + 1 < drawn.size(); ++k) {
-    int touching = 0;
-    for (int y = 1; y < 199; ++y)
-      for (int x = 1; x < 319; ++x) {
-        if (!drawn[k][static_cast<std::size_t>(y * 320 + x)]) continue;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            touching += drawn[k + 1][static_cast<std::size_t>((y + dy) * 320 + x + dx)] != 0;
-      }
-    EXPECT_EQ(touching, 0) << lines[k].text << " / " << lines[k + 1].text;
-  }
+  expect_apart({{"Quelvarindo", -1, 40, gfx::kGothicFont, 2},
+                {"Tormesk", -1, 42 + h, gfx::kGothicFont, 2},
+                {"e Vindraleo", -1, 44 + 2 * h, gfx::kGothicFont, 2},
+                {"APRESENTAM ...", -1, 150, gfx::kTriplexFont, 3}});
 }
 
-TEST_F(StrokedFonts, CapitalsFillTheBoxAndJustificationMovesIt) {
+TEST_F(StrokedFonts, CellHasRoomAboveTheCapitalsAndJustificationMovesIt) {
+  // Every printable character: what stands above the capitals (brackets,
+  // bars, dots of i and j) and what hangs below the baseline.
+  std::string tall;
+  for (char c = '!'; c <= '~'; ++c) tall += c;
   for (int f = gfx::kTriplexFont; f <= gfx::kGothicFont; ++f) {
-    for (int size : {1, 2, 3, 4, 5, 8}) {
+    for (int size : {1, 2, 3, 4, 5, 8, 10}) {
       SCOPED_TRACE(::testing::Message() << "font " << f << " size " << size);
       gfx::settextjustify(gfx::kLeftText, gfx::kTopText);
       const Ink top = draw(f, 0, size, 30, 20, "H");
       const int h = gfx::textheight("H");
-      EXPECT_EQ(top.top, 20) << "top of the capitals on y";
-      EXPECT_EQ(top.height(), h);
+      const int cap = top.height(), room = h - cap;
+      EXPECT_NEAR(room, cap / 2.0, 1) << "room of about half the capitals above them";
+      EXPECT_EQ(top.bottom, 20 + h - 1) << "the capitals' foot at the box's foot";
       EXPECT_GE(top.left, 30);
       EXPECT_LE(top.right, 30 + gfx::textwidth("H"));
       EXPECT_EQ(gfx::textheight("xyz"), h);
+      // Drawn a screen's width at a time.
+      int highest = 199, lowest = 0;
+      for (std::size_t from = 0; from < tall.size();) {
+        std::size_t to = from + 1;
+        gfx::settextstyle(f, 0, size);
+        while (to < tall.size() && gfx::textwidth(tall.substr(from, to + 1 - from).c_str()) < 300) ++to;
+        const Ink i = draw(f, 0, size, 10, 20, tall.substr(from, to - from).c_str());
+        highest = std::min(highest, i.top);
+        lowest = std::max(lowest, i.bottom);
+        from = to;
+      }
+      EXPECT_GE(highest, 20) << "nothing stands above the room";
+      EXPECT_LT(highest, 20 + room) << "the tallest glyphs reach into it";
+      EXPECT_GT(lowest, 20 + h - 1) << "descenders hang below the box";
 
       gfx::settextjustify(gfx::kLeftText, gfx::kBottomText);
       EXPECT_EQ(draw(f, 0, size, 30, 120, "H").bottom, 120) << "foot of the capitals on y";
@@ -266,7 +315,13 @@ TEST_F(StrokedFonts, CapitalsFillTheBoxAndJustificationMovesIt) {
       const Ink right = draw(f, 0, size, 200, 100, "H");
       const int w = gfx::textwidth("H");
       EXPECT_EQ(right.left - top.left, 200 - w + 1 - 30);
-      EXPECT_EQ(right.top, 100 - h / 2);
+      EXPECT_EQ(right.top, 100 - h / 2 + room) << "the cell centred on y";
+
+      // Turned, the room is on the left: the capitals' foot on the right.
+      gfx::settextjustify(gfx::kLeftText, gfx::kTopText);
+      const Ink up = draw(f, 1, size, 100, 0, "H");
+      EXPECT_EQ(up.left, 100 + room);
+      EXPECT_EQ(up.right, 100 + h - 1);
     }
   }
 }
