@@ -5,7 +5,9 @@
 # third scene, and during play.
 #   bench/cpu_xvfb.sh [path/to/velnox]      (default: build/velnox)
 # Needs Xvfb (Debian package xvfb) and python3; takes about two and a half
-# minutes, since the intro cannot be skipped.
+# minutes, since the intro cannot be skipped. With VELNOX_BENCH_SHOTS=DIR the
+# screen is saved into DIR at the end of each measurement, to see what was
+# measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prog=$(realpath "${1:-$here/../build/velnox}")
@@ -45,6 +47,11 @@ measure() {
   b=$(ticks)
   awk -v what="$1" -v t="$((b - a))" -v hz="$hz" -v s="$2" \
     'BEGIN { printf "%-28s %6.2f %% of a core\n", what, 100 * t / (hz * s) }'
+  if [ -n "${VELNOX_BENCH_SHOTS:-}" ]; then
+    python3 "$here/xkeys.py" F12 sleep:0.3
+    mkdir -p "$VELNOX_BENCH_SHOTS"
+    for f in velnox-*.png; do [ -e "$f" ] && mv "$f" "$VELNOX_BENCH_SHOTS/${1%% *}-$f"; done
+  fi
 }
 keys() { python3 "$here/xkeys.py" "$@"; }
 
@@ -57,7 +64,7 @@ measure "intro, scene 3" 10
 # until scene 3 ends (~115 s after the intro began): curtain, credits, title,
 # values, speed 2 (30 ms) and its key, difficulty 1 and its key, instructions.
 keys space space space space 2 space 1 space space
-sleep 90
+sleep 82
 # Play: move right, left, and fire now and then.
 keys down:Shift_R sleep:3 up:Shift_R down:Alt_L sleep:0.5 up:Alt_L &
 measure "play" 8

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -22,7 +21,7 @@
 #include "platform/pacer.h"
 #include "platform/pc.h"
 #include "platform/scaler.h"
-#include "platform/synth.h"
+#include "platform/speaker_stream.h"
 
 namespace pc {
 
@@ -59,8 +58,7 @@ class QuietStderr {
 };
 
 // ---------------------------------------------------------------------------
-// The speaker: the game thread stamps each change on the monotonic clock;
-// the sound callback places it at its sample a fixed latency later.
+// The speaker on the sound device.
 
 class Speaker {
  public:
@@ -76,9 +74,6 @@ class Speaker {
     want.samples = 256;  // 5.3 ms a callback
     want.callback = &Speaker::callback;
     want.userdata = this;
-    incoming_.reserve(4096);
-    pending_.reserve(4096);
-    changes_.reserve(4096);
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
@@ -96,23 +91,10 @@ class Speaker {
   }
 
   void change(unsigned hz) {
-    if (device_ == 0) return;
-    const int64_t now = monotonic_ns();
-    std::lock_guard<std::mutex> lock(mutex_);
-    incoming_.push_back({now, hz});
+    if (device_ != 0) stream_.change(monotonic_ns(), hz);
   }
 
  private:
-  // Changes sound this long after the game made them; more than one
-  // callback's worth, so every change of a block is known when it is made.
-  static constexpr int64_t kLatencyNs = 20 * kMsNs;
-  static constexpr int64_t kResyncNs = 25 * kMsNs;
-
-  struct Stamp {
-    int64_t ns;
-    unsigned hz;
-  };
-
   static bool warn(QuietStderr& quiet) {
     quiet.restore();
     std::fprintf(stderr, "velnox: no sound device (%s); playing on without sound\n",
@@ -121,51 +103,13 @@ class Speaker {
   }
 
   static void SDLCALL callback(void* self, Uint8* stream, int len) {
-    static_cast<Speaker*>(self)->fill(reinterpret_cast<float*>(stream),
-                                      static_cast<std::size_t>(len) / sizeof(float));
-  }
-
-  void fill(float* out, std::size_t n) {
-    // Sample `rendered_` belongs to the game's time epoch_ + rendered_ / rate,
-    // kept kLatencyNs behind now; slewed gently so that callback jitter does
-    // not move the tones, set afresh after a hiccup of the device.
-    const int64_t target = monotonic_ns() - kLatencyNs - rendered_ * 62'500 / 3;
-    if (!synced_ || std::abs(target - epoch_) > kResyncNs) {
-      epoch_ = target;
-      synced_ = true;
-    } else {
-      epoch_ += (target - epoch_) / 64;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      pending_.insert(pending_.end(), incoming_.begin(), incoming_.end());
-      incoming_.clear();
-    }
-    changes_.clear();
-    double last = 0.0;
-    std::size_t used = 0;
-    for (; used < pending_.size(); ++used) {
-      const double at = static_cast<double>(pending_[used].ns - epoch_) * kSampleRate / 1e9 -
-                        static_cast<double>(rendered_);
-      if (at >= static_cast<double>(n)) break;
-      last = std::max(last, at);  // a late change sounds at once, in order
-      changes_.push_back({last, pending_[used].hz});
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
-    synth_.render(out, n, changes_);
-    rendered_ += static_cast<int64_t>(n);
+    static_cast<Speaker*>(self)->stream_.fill(reinterpret_cast<float*>(stream),
+                                              static_cast<std::size_t>(len) / sizeof(float),
+                                              monotonic_ns());
   }
 
   SDL_AudioDeviceID device_ = 0;
-  std::mutex mutex_;
-  std::vector<Stamp> incoming_;  // guarded by mutex_
-  // The callback's own.
-  std::vector<Stamp> pending_;
-  std::vector<SpeakerSynth::Change> changes_;
-  SpeakerSynth synth_;
-  int64_t rendered_ = 0;
-  int64_t epoch_ = 0;
-  bool synced_ = false;
+  SpeakerStream stream_;
 };
 
 // ---------------------------------------------------------------------------
