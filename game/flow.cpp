@@ -19,6 +19,9 @@
 namespace velnox {
 
 void (*after_frame)() = nullptr;
+int game_number = 0;
+int wave_number = 0;
+int frame_number = 0;
 
 void game_setup() {
   vd = 0;
@@ -69,6 +72,8 @@ void roll(const Roll& object) {
 }  // namespace
 
 void wave_start() {
+  ++wave_number;
+  frame_number = 0;
   pc::srand(static_cast<unsigned>(pc::time() & 0xFFFF));
   xn = random_column();
   fg = 0;
@@ -79,6 +84,7 @@ void wave_start() {
 void run_wave() {
   while (yn <= 128.0f && fg == 0) {
     frame();
+    ++frame_number;
     if (after_frame != nullptr) after_frame();
   }
 }
@@ -93,6 +99,8 @@ void wave_end() {
 bool next_wave() { return nd > 0 && die < 50; }
 
 void play_game() {
+  ++game_number;
+  wave_number = 0;
   game_setup();
   do {
     wave_start();
@@ -103,6 +111,7 @@ void play_game() {
 }
 
 int main() {
+  game_number = 0;
   load_sprites();
   Pause();
   i = 1;

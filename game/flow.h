@@ -16,6 +16,12 @@ void wave_end();     // a landed enemy costs a life and the side beams
 bool next_wave();    // nd > 0 and die < 50
 void play_game();    // set-up, then waves until the game is over, then its end
 
+// Where the run stands, for a frame trace: the game of the run (from 1), the
+// wave of the game (from 1) and the frames of the wave so far.
+extern int game_number;
+extern int wave_number;
+extern int frame_number;
+
 // When set, called after every frame of a wave with the frame's state in the
 // game's variables (for a frame trace and for tests).
 extern void (*after_frame)();

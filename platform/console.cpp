@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/services.h"
 
 namespace pc {
@@ -202,6 +203,7 @@ char* gets(char* buf, std::size_t size) {
   if (buf == nullptr) return nullptr;
   const std::size_t limit = size > 0 ? size - 1 : 0;
   std::size_t n = 0;
+  if (Recorder* r = recorder()) r->begin_line(limit);
   for (;;) {
     const int code = next_key_code();
     if (code == 0) {
@@ -225,6 +227,7 @@ char* gets(char* buf, std::size_t size) {
     echo(typed);
   }
   if (size > 0) buf[n] = 0;
+  if (Recorder* r = recorder()) r->end_line();
   return buf;
 }
 

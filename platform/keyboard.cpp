@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/services.h"
 
 namespace pc {
@@ -60,6 +61,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"f9", 0, 67},       {"f10", 0, 68},
 };
 
+// Left ALT with a digit gives 0 and these codes, 1 to 9 then 0.
+constexpr uint8_t kAltDigitScan = 0x78, kAltZeroScan = 0x81;
+
 bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k) {
@@ -98,6 +102,20 @@ bool key_by_name(std::string_view name, uint8_t& ascii, uint8_t& scan) {
       return true;
     }
   }
+  // alt-a .. alt-z, alt-0 .. alt-9: the extended codes of the left ALT.
+  if (name.size() == 5 && equal_nocase(name.substr(0, 4), "alt-")) {
+    const int c = std::tolower(static_cast<unsigned char>(name[4]));
+    if (c >= 'a' && c <= 'z') {
+      ascii = 0;
+      scan = kCharScan[c - 32];
+      return true;
+    }
+    if (c >= '0' && c <= '9') {
+      ascii = 0;
+      scan = c == '0' ? kAltZeroScan : static_cast<uint8_t>(kAltDigitScan + (c - '1'));
+      return true;
+    }
+  }
   return false;
 }
 
@@ -107,6 +125,15 @@ std::string key_name(uint8_t ascii, uint8_t scan) {
   }
   if (ascii >= 1 && ascii <= 26) return std::string("ctrl-") + static_cast<char>('a' + ascii - 1);
   if (ascii > 32 && ascii < 127) return std::string(1, static_cast<char>(ascii));
+  if (ascii == 0) {
+    if (scan == kAltZeroScan) return "alt-0";
+    if (scan >= kAltDigitScan && scan < kAltDigitScan + 9) {
+      return std::string("alt-") + static_cast<char>('1' + (scan - kAltDigitScan));
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+      if (kCharScan[c - 32] == scan) return std::string("alt-") + c;
+    }
+  }
   return {};
 }
 
@@ -139,6 +166,7 @@ int next_key_code() {
   const KeyPress key = buffer.keys[buffer.head];
   buffer.head = (buffer.head + 1) % kBufferKeys;
   --buffer.count;
+  if (Recorder* r = recorder()) r->key(key);
   if (key.ascii == 0) {
     pending_scan = key.scan;
     return 0;
@@ -153,6 +181,10 @@ int getch() {
 
 int getch_calls() { return getch_count; }
 
-uint8_t keyflags() { return host().flags(); }
+uint8_t keyflags() {
+  const uint8_t flags = host().flags();
+  if (Recorder* r = recorder()) r->flags(flags);
+  return flags;
+}
 
 }  // namespace pc

@@ -19,7 +19,9 @@ bool key_for_char(char c, uint8_t& ascii, uint8_t& scan);
 
 // One printable character, or a key name: enter, esc, space, backspace, tab,
 // ctrl-a .. ctrl-z, ctrl-2, up, down, left, right, home, end, pgup, pgdn,
-// ins, del, f1 .. f10. Names are matched without regard to case.
+// ins, del, f1 .. f10, and alt-a .. alt-z, alt-0 .. alt-9 (the extended codes
+// of the left ALT with a letter or digit). Names are matched without regard
+// to case.
 bool key_by_name(std::string_view name, uint8_t& ascii, uint8_t& scan);
 
 // The name key_by_name takes for this key ("a", "enter", "ctrl-c", "f1"...);

@@ -1,16 +1,19 @@
 // The program: reads the command line, sets up the host (a window, or the
-// headless host), runs the game and ends with its status.
+// headless host) and the record and trace when asked for, runs the game and
+// ends with its status.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/flow.h"
+#include "game/trace.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
 #include "platform/host_sdl.h"
 #include "platform/options.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/script.h"
 
 namespace {
@@ -35,6 +38,41 @@ std::unique_ptr<pc::Host> make_headless(const pc::Options& options) {
   return host;
 }
 
+// --trace: a header line, then a line after every frame, flushed at once so
+// that a run ended by closing the window keeps its frames.
+struct Trace {
+  std::FILE* file = nullptr;
+  std::string path;
+  bool failed = false;
+};
+Trace trace;
+
+void write_trace_line() {
+  const std::string line = velnox::trace_line();
+  if (std::fputs(line.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) trace.failed = true;
+}
+
+bool open_trace(const std::string& path) {
+  trace.path = path;
+  trace.file = std::fopen(path.c_str(), "wb");
+  if (trace.file == nullptr) {
+    std::fprintf(stderr, "velnox: %s: cannot write the trace\n", path.c_str());
+    return false;
+  }
+  const std::string header = velnox::trace_header();
+  if (std::fputs(header.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) trace.failed = true;
+  velnox::after_frame = write_trace_line;
+  return true;
+}
+
+void close_trace() {
+  if (trace.file == nullptr) return;
+  velnox::after_frame = nullptr;
+  if (std::fclose(trace.file) != 0) trace.failed = true;
+  trace.file = nullptr;
+  if (trace.failed) std::fprintf(stderr, "velnox: %s: cannot write the trace\n", trace.path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +94,21 @@ int main(int argc, char** argv) {
     if (!host) return 1;  // no display: make_sdl_host has said so
   }
 
+  // Opened once the script is read, so that a record may replace its script.
+  pc::Recorder recorder;
+  if (!options.record.empty()) {
+    std::string error;
+    if (!recorder.open(options.record, error)) {
+      std::fprintf(stderr, "velnox: %s\n", error.c_str());
+      return 2;
+    }
+    pc::set_recorder(&recorder);
+  }
+  if (!options.trace.empty() && !open_trace(options.trace)) {
+    pc::set_recorder(nullptr);
+    return 2;
+  }
+
   pc::set_host(host.get());
   int status = 0;
   try {
@@ -65,5 +118,8 @@ int main(int argc, char** argv) {
   }
   host->shutdown(status);
   pc::set_host(nullptr);
+  pc::set_recorder(nullptr);
+  recorder.close();
+  close_trace();
   return status;
 }

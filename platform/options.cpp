@@ -27,6 +27,12 @@ constexpr const char* kUsage =
     "  --wav FILE        the speaker's sound as a WAV file\n"
     "  --clock SECONDS   where the clock starts (seconds since 1970)\n"
     "\n"
+    "With or without a window:\n"
+    "  --record FILE     every input the game takes, as a script that\n"
+    "                    --headless --script FILE plays again\n"
+    "  --trace FILE      the game's state after every frame, a line of\n"
+    "                    tab-separated columns per frame\n"
+    "\n"
     "  --help            this text\n"
     "  --version         the version\n";
 
