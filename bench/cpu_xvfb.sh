@@ -67,6 +67,7 @@ keys space space space space 2 space 1 space space
 sleep 82
 # Play: move right, left, and fire now and then.
 keys down:Shift_R sleep:3 up:Shift_R down:Alt_L sleep:0.5 up:Alt_L &
+player=$!
 measure "play" 8
-wait
+wait "$player"
 kill -0 "$game" 2>/dev/null || { echo "cpu_xvfb: the game ended early:" >&2; cat "$work/stderr" >&2; exit 1; }

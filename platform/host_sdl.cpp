@@ -112,6 +112,21 @@ class Speaker {
   SpeakerStream stream_;
 };
 
+// True when the renderer runs on an OpenGL that the CPU emulates: scaling
+// and sending only what changed then costs far less than a full GPU frame.
+bool emulated_gpu(const SDL_RendererInfo& info) {
+  if (SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (name == nullptr) return false;
+  const std::string_view n(name);
+  return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
+         n.find("Software Rasterizer") != n.npos;
+}
+
 // ---------------------------------------------------------------------------
 // Keys.
 
@@ -272,7 +287,7 @@ bool SdlHost::open() {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     SDL_RendererInfo info{};
     if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-        (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || emulated_gpu(info))) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
     }
