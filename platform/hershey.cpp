@@ -93,7 +93,16 @@ std::string search_path() {
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // A read that fails (a folder where the file should be) throws from the
+  // stream's buffer: that font cannot be read. No more than one byte past
+  // the limit is read, so an endless file costs nothing either.
+  try {
+    out.resize(kMaxFileBytes + 1);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return !in.bad() && out.size() <= kMaxFileBytes;
 }
 
