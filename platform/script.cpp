@@ -31,7 +31,26 @@ bool parse_count(std::string_view text, int64_t& value) {
   return ec == std::errc{} && end == text.data() + text.size();
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A word of the script as a message shows it: its first 32 characters, with
+// bytes that are not printable 7-bit text written as \xHH, so that a binary
+// or huge file still gives a short message that is safe on a terminal.
+std::string quoted(std::string_view s) {
+  constexpr std::size_t kShown = 32;
+  std::string out = "\"";
+  for (std::size_t k = 0; k < s.size() && k < kShown; ++k) {
+    const auto c = static_cast<unsigned char>(s[k]);
+    if (c >= 32 && c <= 126) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  if (s.size() > kShown) out += "...";
+  return out + "\"";
+}
 
 // Parses one line into `script`; returns an error message or "".
 std::string parse_line(std::string_view line, Script& script) {
