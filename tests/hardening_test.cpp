@@ -503,4 +503,539 @@ TEST(MissingFonts, TheWholeProgramRunsWithTheEightByEightFace) {
   gfx::set_font_path(nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// A host for whole runs with any keys and an end at a chosen moment: virtual
+// time, key presses of any codes, flags from a function, and a rule that ends
+// the run at the wait it picks, as closing the window or SIGINT does on the
+// window host (there the quit is taken at a wait too). Running out of keys
+// ends the run as well.
+
+struct Moment {
+  long index;     // waits and key waits so far, this one not counted
+  unsigned ms;    // the delay asked for; 0 at a key wait
+  bool key_wait;  // a key is wanted and none is there
+  bool tone;      // the speaker sounds during the wait (a beep)
+  // The game as it stands at the wait.
+  int frames;       // frames of the run finished so far
+  bool shot_took;   // vl: a shot took effect (and exploded) in this frame
+  bool ship_lost;   // a life lost within this frame: the enemy's beam hit
+  bool name_wanted; // fr: the record was beaten, the name is still to come
+};
+
+class EndingHost final : public pc::Host {
+ public:
+  std::deque<pc::KeyPress> keys;
+  std::function<uint8_t()> flag_source;
+  std::function<bool(const Moment&)> end_here;
+  std::vector<Moment> moments;  // every wait, when `keep` is set
+  bool keep = false;
+  bool ended_at_moment = false;
+  bool shut = false;
+  long waits = 0;
+
+  int64_t now_ms() override { return ms_; }
+  void wait(unsigned ms) override {
+    at(moment(ms, false));
+    ms_ += ms;
+  }
+  void wait_for_key() override {
+    at(moment(0, true));
+    if (keys.empty()) pc::exit(0);
+    pc::keyboard_push(keys.front().ascii, keys.front().scan);
+    keys.pop_front();
+  }
+  uint8_t flags() override { return flag_source ? flag_source() : 0; }
+  int64_t clock_seconds() override { return 1000000000 + ms_ / 1000; }
+  void speaker(unsigned hz) override { hz_ = hz; }
+  void shutdown(int) override { shut = true; }
+  bool speaker_on() const { return hz_ != 0; }
+
+  // The keys of a script (the --script items key and line).
+  void add(std::string_view script) {
+    pc::Script parsed;
+    std::string error;
+    if (!pc::parse_script(script, parsed, error)) throw std::invalid_argument(error);
+    keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
+  }
+
+ private:
+  Moment moment(unsigned ms, bool key_wait) const;
+  void at(const Moment& m) {
+    ++waits;
+    if (keep) moments.push_back(m);
+    if (end_here && end_here(m)) {
+      ended_at_moment = true;
+      pc::exit(0);
+    }
+  }
+  int64_t ms_ = 0;
+  unsigned hz_ = 0;
+};
+
+// Frames of the run so far, and the lives the next frame starts with: one
+// fewer when this frame ended the wave with the enemy landed.
+int run_frames = 0;
+int lives_after_frame = 0;
+void note_frame() {
+  ++run_frames;
+  const bool landing = v::yn > 128.0f && v::fg == 0;
+  lives_after_frame = v::nd - (landing ? 1 : 0);
+}
+
+Moment EndingHost::moment(unsigned ms, bool key_wait) const {
+  return Moment{waits, ms, key_wait, hz_ != 0, run_frames, v::vl == 1,
+                v::nd < lives_after_frame, v::fr == 1};
+}
+
+// Everything back to a program's start, in the build folder.
+void fresh_start() {
+  gfx::reset_graphics();
+  pc::reset_services();
+  v::reset_state();
+  run_frames = 0;
+  lives_after_frame = 5;
+}
+
+// The program's entry on this host: the run, then the host shut down.
+int run_program(EndingHost& host, const std::function<void()>& before = {}) {
+  fresh_start();
+  pc::set_host(&host);
+  v::after_frame = note_frame;
+  if (before) before();
+  int status = -1;
+  try {
+    status = v::main();
+  } catch (const pc::ExitRequest& request) {
+    status = request.status;
+  }
+  host.shutdown(status);
+  v::after_frame = nullptr;
+  pc::set_host(nullptr);
+  return status;
+}
+
+// The graphics layer's state is one a new run can start from: colours and
+// text settings in range.
+void expect_graphics_sane() {
+  EXPECT_GE(gfx::getcolor(), 0);
+  EXPECT_LE(gfx::getcolor(), 3);
+  gfx::textsettingstype t{};
+  gfx::gettextsettings(&t);
+  EXPECT_TRUE(t.font >= 0 && t.font <= 4) << t.font;
+  EXPECT_TRUE(t.direction == 0 || t.direction == 1) << t.direction;
+  EXPECT_TRUE(t.charsize >= 1 && t.charsize <= 10) << t.charsize;
+  EXPECT_TRUE(t.horiz >= 0 && t.horiz <= 2) << t.horiz;
+  EXPECT_TRUE(t.vert >= 0 && t.vert <= 2) << t.vert;
+  const uint8_t* screen = gfx::screen();
+  EXPECT_TRUE(std::all_of(screen, screen + gfx::kWidth * gfx::kHeight, [](uint8_t c) { return c <= 3; }));
+}
+
+// The key waits from the loading to the playfield (speed 3, difficulty d).
+std::string to_the_playfield(char difficulty) {
+  return std::string("key space\nkey space\nkey space\nkey space\nkey space\n") +
+         "key 3\nkey space\nkey " + difficulty + "\nkey space\nkey space\n";
+}
+
+// ---------------------------------------------------------------------------
+// Keys outside 7-bit ASCII at every prompt, and a name line of 10,000
+// characters.
+
+TEST(BadKeys, KeysAboveSevenBitsAtEveryPromptOfTheRun) {
+  // Characters 128..255 (as a keyboard with another layout may give) and
+  // extended keys with scan codes above 127: each satisfies a key wait, each
+  // menu takes its default, and the run goes on to the game and its end.
+  InBuildFolder here;
+  long waits[2] = {0, 0};
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended keys" : "characters 128..255");
+    EndingHost host;
+    // An extended key at a menu gives the default there, and its second code
+    // satisfies the key wait after it: two keys fewer reach the same place,
+    // the next game's speed menu.
+    for (int k = 0; k < (extended ? 9 : 11); ++k) {
+      const auto code = static_cast<uint8_t>(128 + k * 11);
+      host.keys.push_back(extended ? pc::KeyPress{0, code} : pc::KeyPress{code, 0x56});
+    }
+    int16_t speed = -1, level = -1;
+    static int16_t* speed_seen;
+    static int16_t* level_seen;
+    speed_seen = &speed;
+    level_seen = &level;
+    const int status = run_program(host, [] {
+      v::after_frame = [] {
+        note_frame();
+        *speed_seen = v::gr;
+        *level_seen = v::df;
+      };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(host.ended_at_moment);
+    EXPECT_EQ(speed, 30) << "the speed menu's default";
+    EXPECT_EQ(level, 0) << "the difficulty menu's default";
+    EXPECT_EQ(run_frames, 5 * 119) << "one whole game with nobody at the SHIFT keys";
+    EXPECT_TRUE(host.keys.empty());
+    waits[extended ? 1 : 0] = host.waits;
+    expect_graphics_sane();
+  }
+  // The same run to the same key wait, with the two key waits that the
+  // pending second codes satisfied fewer.
+  EXPECT_EQ(waits[0], waits[1] + 2);
+}
+
+TEST(BadKeys, ExtendedKeyWithCodeThreeEndsTheRunAtAnyKeyWait) {
+  // 0 then 3 is Ctrl-2 on the PC keyboard: Pause takes it as Ctrl-C.
+  InBuildFolder here;
+  EndingHost host;
+  host.keys.push_back(pc::KeyPress{0, 3});
+  host.keys.push_back(pc::KeyPress{'x', 0x2D});
+  EXPECT_EQ(run_program(host), 0);
+  EXPECT_EQ(host.keys.size(), 1u) << "the run ended at the first key wait";
+  EXPECT_FALSE(gfx::graphics_open());
+}
+
+TEST(BadKeys, NamePromptKeepsPrintableSevenBitCharactersOnly) {
+  velnox_test::Headless pc;
+  velnox_test::open_graphics();
+  EndingHost host;
+  for (const pc::KeyPress k : std::initializer_list<pc::KeyPress>{
+           {0xE9, 0x12}, {'A', 0x1E}, {0x80, 0}, {0, 0x85}, {'B', 0x30}, {0xFF, 0xFF},
+           {0x7F, 0x0E}, {'C', 0x2E}, {0, 0xE0}, {0x1B, 0x01}, {'D', 0x20}, {13, 0x1C}, {' ', 0x39}})
+    host.keys.push_back(k);
+  pc::set_host(&host);
+  v::fr = 1;
+  EXPECT_EQ(pc.run(v::game_over), -1);
+  pc::set_host(nullptr);
+  EXPECT_STREQ(v::oj, "ABCD");
+  EXPECT_STREQ(v::hig, "ABC");
+  EXPECT_TRUE(host.keys.empty());
+}
+
+TEST(BadKeys, NameLineOfTenThousandCharactersKeepsThirtyNine) {
+  const std::string typed = [] {
+    std::string t;
+    for (int k = 0; k < 10000; ++k) t += static_cast<char>('A' + k % 26);
+    return t;
+  }();
+  velnox_test::Headless pc("line " + typed + "\nkey space\n");
+  velnox_test::open_graphics();
+  std::memset(v::oj, 0x55, sizeof v::oj);
+  v::fr = 1;
+  EXPECT_EQ(pc.run(v::game_over), -1) << "the final key was the one after the line";
+  EXPECT_EQ(std::string(v::oj), typed.substr(0, 39));
+  EXPECT_EQ(v::oj[39], '\0');
+  EXPECT_STREQ(v::hig, "ABC");
+  // Only the characters kept are echoed, then the line's end.
+  EXPECT_EQ(pc.console(), "\x1b[18;20f" + typed.substr(0, 39) + "\n");
+  EXPECT_EQ(pc.keys_read(), 1) << "the final key; the line is read by gets";
+}
+
+// ---------------------------------------------------------------------------
+// Script files. Malformed lines are the table of script_test.cpp; here are
+// the empty, binary and huge files, and numbers at their limits.
+
+struct ScriptFile {
+  const char* what;
+  std::string text;
+  const char* error_start;  // nullptr: the script is taken
+};
+
+TEST(BadScript, EmptyBinaryAndOddFilesAreTakenOrNamedInAShortMessage) {
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary.push_back(static_cast<char>((k * 197 + 11) % 256));
+  const ScriptFile rows[] = {
+      {"empty", "", nullptr},
+      {"blank lines and comments only", "\n\n   \n# nothing\r\n\t\n", nullptr},
+      {"no line end at the end", "key a", nullptr},
+      {"binary", binary, "line 1: unknown item \"\\x0B\\xD0"},
+      {"NUL inside a key name", std::string("key a\0b\n", 8), "line 1: unknown key \"a\\x00b\""},
+      {"NUL in a line's text", std::string("line ab\0c\n", 10), "line 1: line text holds a character"},
+      {"escape sequence in an item", "\x1b[2Jkey a\n", "line 1: unknown item \"\\x1B[2Jkey\""},
+      {"a word of a megabyte", "key " + std::string(1 << 20, 'x') + "\n",
+       "line 1: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+      {"hold count at the largest", "hold alt 9223372036854775807\n", nullptr},
+      {"hold count one past it", "hold alt 9223372036854775808\n", "line 1: hold needs a count"},
+      {"time at the largest", "time 9223372036854775807\n", nullptr},
+      {"time one past it", "time 9223372036854775808\n", "line 1: time needs whole seconds"},
+  };
+  for (const ScriptFile& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    write_text(scratch.work() / "s.txt", row.text);
+    pc::Script script;
+    std::string error;
+    const bool taken = pc::load_script("s.txt", script, error);
+    if (row.error_start == nullptr) {
+      EXPECT_TRUE(taken) << error;
+      continue;
+    }
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(error.rfind(std::string("s.txt: ") + row.error_start, 0), 0u) << error;
+    EXPECT_LT(error.size(), 120u) << error;
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char c) { return c >= 32 && c <= 126; }))
+        << "the message is plain text";
+  }
+}
+
+TEST(BadScript, LargestHoldCountAndTimeDoNotOverflow) {
+  velnox_test::Headless pc("hold alt 9223372036854775807\ntime 9223372036854775807\n");
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(pc::keyflags(), pc::kAlt);
+  velnox_test::open_graphics();
+  // The wave's seed takes the low 16 bits of the clock.
+  EXPECT_EQ(pc.run(v::wave_start), -1);
+  EXPECT_GE(v::xn, 10);
+  EXPECT_LE(v::xn, 223);
+}
+
+// Peak memory of a child process that runs f, in bytes above what it had.
+long long peak_growth_of(const std::function<void()>& f) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    f();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long long grown = (after.ru_maxrss - before.ru_maxrss) * 1024LL;
+    if (write(pipe_fds[1], &grown, sizeof grown) != sizeof grown) _exit(3);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  long long grown = -1;
+  if (read(pipe_fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? grown : -1;
+}
+
+TEST(BadScript, FiftyMegabytesParseInProportionateMemory) {
+  // Of many items, and of one `line` item: parsed whole, with the counts
+  // right, in memory a small multiple of the file.
+  constexpr std::size_t kSize = 50u << 20;
+  // Eight keys, a hold and a time in each block.
+  const std::string block = "key a\nhold rshift+alt 12\n# a comment\nline VELNOX\ntime 1234\n\n";
+  const std::size_t blocks = (kSize + block.size() - 1) / block.size();
+  Scratch scratch;
+  {
+    std::ofstream out(scratch.work() / "many.txt", std::ios::binary);
+    for (std::size_t n = 0; n < blocks; ++n) out << block;
+  }
+  {
+    std::ofstream out(scratch.work() / "one.txt", std::ios::binary);
+    out << "line " << std::string(kSize, 'Z') << "\n";
+  }
+  const long long many = peak_growth_of([blocks] {
+    pc::Script s;
+    std::string error;
+    if (!pc::load_script("many.txt", s, error)) _exit(1);
+    if (s.keys.size() != blocks * 8 || s.holds.size() != blocks || s.times.size() != blocks) _exit(2);
+  });
+  const long long one = peak_growth_of([] {
+    pc::Script s;
+    std::string error;
+    if (!pc::load_script("one.txt", s, error)) _exit(1);
+    if (s.keys.size() != kSize + 1) _exit(2);
+  });
+  ASSERT_GE(many, 0) << "the file of many items was not parsed as it should be";
+  ASSERT_GE(one, 0) << "the file of one line was not parsed as it should be";
+  // The keys take 2 bytes each; what the parse keeps besides is a few copies.
+  std::printf("script of %zu MB: peak growth %lld MB (many items), %lld MB (one line)\n", kSize >> 20,
+              many >> 20, one >> 20);
+  EXPECT_LT(many, static_cast<long long>(kSize) * 12);
+  EXPECT_LT(one, static_cast<long long>(kSize) * 12);
+}
+
+// ---------------------------------------------------------------------------
+// The run ended at every kind of moment: as the window closing (or SIGINT)
+// does on the window host, the end is raised from inside a wait, here at a
+// chosen one. Every row must end with status 0 through the entry's path
+// (the host shut down), leave a graphics state a run can start from, and
+// leave nothing behind: a whole run made afterwards is the same as one made
+// before. Nothing of the game waits inside an explosion, so a quit during
+// one is taken at the next wait: the rows name that wait.
+
+struct Player {
+  const char* what;
+  char difficulty;
+  uint8_t (*flags)();
+  bool low_record;  // a record of 150, beaten by the third enemy
+};
+
+// Nobody at the SHIFT keys.
+uint8_t nobody() { return 0; }
+
+// Steers under the enemy and fires while it is within reach, until three
+// enemies are destroyed.
+uint8_t shooter() {
+  if (v::die >= 3) return 0;
+  const float off = v::xu - static_cast<float>(v::xa);
+  if (off > 3.0f) return pc::kRightShift;
+  if (off < -3.0f) return pc::kLeftShift;
+  return pc::kAlt;
+}
+
+// Steers under the enemy and never fires: on the hard level its beam finds
+// the ship.
+uint8_t target() {
+  const float off = v::xu - static_cast<float>(v::xa);
+  if (off > 1.0f) return pc::kRightShift;
+  if (off < -1.0f) return pc::kLeftShift;
+  return 0;
+}
+
+const Player kNobody{"nobody, easy", '1', nobody, false};
+const Player kShooter{"a shooter who beats the record", '1', shooter, true};
+const Player kTarget{"a target on the hard level", '2', target, false};
+
+void set_up(EndingHost& host, const Player& p) {
+  host.add(to_the_playfield(p.difficulty));
+  if (p.low_record) host.add("line ZED\n");
+  host.add("key space\n");  // the final key; the next game's first key wait ends the run
+  host.flag_source = p.flags;
+}
+
+struct Outcome {
+  int status;
+  int frames;
+  std::vector<uint8_t> screen;
+  float score;
+  std::string holder;
+  long waits;
+};
+
+Outcome whole_run(const Player& p, std::vector<Moment>* moments = nullptr) {
+  EndingHost host;
+  set_up(host, p);
+  host.keep = moments != nullptr;
+  const int status = run_program(host, [&p] {
+    if (p.low_record) v::rec = 150.0f;
+  });
+  if (moments != nullptr) *moments = host.moments;
+  return Outcome{status, run_frames, screen_copy(), v::score, v::hig, host.waits};
+}
+
+// The intro's scenes as wait indexes [first, end), from a run of its pieces
+// in the order main calls them.
+struct Scene {
+  long first, end;
+};
+std::array<Scene, 6> intro_scenes() {
+  EndingHost host;
+  set_up(host, kNobody);
+  fresh_start();
+  pc::set_host(&host);
+  v::load_sprites();
+  v::Pause();
+  v::i = 1;
+  v::j = 0;
+  gfx::initgraph(&v::i, &v::j, "");
+  v::GetKVO();
+  std::array<Scene, 6> scenes{};
+  void (*const pieces[])() = {v::intro_scene1, v::intro_scene2, v::intro_scene3,
+                              v::intro_scene4, v::intro_scene5, v::intro_scene6};
+  for (std::size_t k = 0; k < scenes.size(); ++k) {
+    scenes[k].first = host.waits;
+    pieces[k]();
+    scenes[k].end = host.waits;
+  }
+  pc::set_host(nullptr);
+  return scenes;
+}
+
+long nth(const std::vector<Moment>& ms, int n, const std::function<bool(const Moment&)>& what) {
+  for (const Moment& m : ms)
+    if (what(m) && n-- == 1) return m.index;
+  return -1;
+}
+
+class EndedRun : public ::testing::Test {
+ protected:
+  // Ends a run of `p` at wait `index` and checks the clean end.
+  void end_at(const char* moment, const Player& p, long index, const Outcome& reference) {
+    SCOPED_TRACE(testing::Message() << moment << " (" << p.what << ", wait " << index << ")");
+    ASSERT_GE(index, 0) << "the reference run never came to this moment";
+    EndingHost host;
+    set_up(host, p);
+    host.end_here = [index](const Moment& m) { return m.index == index; };
+    const int status = run_program(host, [&p] {
+      if (p.low_record) v::rec = 150.0f;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(host.ended_at_moment);
+    EXPECT_TRUE(host.shut) << "the entry shuts the host down";
+    EXPECT_EQ(host.waits, index + 1);
+    expect_graphics_sane();
+    // Nothing left behind: the next run is the same as the first.
+    const Outcome again = whole_run(p);
+    EXPECT_EQ(again.status, reference.status);
+    EXPECT_EQ(again.frames, reference.frames);
+    EXPECT_EQ(again.waits, reference.waits);
+    EXPECT_EQ(again.score, reference.score);
+    EXPECT_EQ(again.holder, reference.holder);
+    EXPECT_TRUE(again.screen == reference.screen) << "the final screen differs";
+  }
+
+  InBuildFolder here_;
+};
+
+TEST_F(EndedRun, AtTheLoadingAndInEveryScene) {
+  const std::array<Scene, 6> scenes = intro_scenes();
+  std::vector<Moment> ms;
+  const Outcome ref = whole_run(kNobody, &ms);
+  ASSERT_EQ(ref.status, 0);
+  ASSERT_EQ(ref.frames, 5 * 119);
+  // The pieces' run and main agree: the values screen's key wait follows
+  // the sixth scene.
+  ASSERT_LT(static_cast<std::size_t>(scenes[5].end), ms.size());
+  ASSERT_EQ(nth(ms, 5, [](const Moment& m) { return m.key_wait; }), scenes[5].end);
+
+  const auto key_wait = [](const Moment& m) { return m.key_wait; };
+  const auto middle = [](const Scene& s) { return (s.first + s.end) / 2; };
+  end_at("at the loading's key wait", kNobody, nth(ms, 1, key_wait), ref);
+  for (int k : {0, 1, 2}) {
+    const long at = middle(scenes[static_cast<std::size_t>(k)]);
+    EXPECT_TRUE(ms[static_cast<std::size_t>(at)].tone) << "scene " << k + 1 << " beeps";
+    end_at(k == 0 ? "scene 1, mid-beam" : k == 1 ? "scene 2, mid-beam" : "scene 3, mid-painting",
+           kNobody, at, ref);
+  }
+  end_at("scene 2's explosion, at the wait after it", kNobody, scenes[2].first, ref);
+  end_at("scene 1, its first beep", kNobody, scenes[0].first, ref);
+  end_at("scene 3, its last beep", kNobody, scenes[2].end - 1, ref);
+  const char* const waits[] = {"scene 4's key wait", "scene 5's key wait", "scene 6's key wait",
+                               "the values screen", "the speed menu", "the speed menu's key wait",
+                               "the difficulty menu", "the difficulty menu's key wait",
+                               "the instructions", "the final key wait"};
+  for (int n = 2; n <= 11; ++n) end_at(waits[n - 2], kNobody, nth(ms, n, key_wait), ref);
+}
+
+TEST_F(EndedRun, InPlay) {
+  std::vector<Moment> ms;
+  const Outcome ref = whole_run(kNobody, &ms);
+  end_at("the first frame's delay", kNobody,
+         nth(ms, 1, [](const Moment& m) { return m.frames == 0 && !m.key_wait && m.ms == 10; }), ref);
+  end_at("mid-frame, the 300th frame's delay", kNobody,
+         nth(ms, 1, [](const Moment& m) { return m.frames == 299 && !m.key_wait; }), ref);
+  end_at("the last frame's delay", kNobody,
+         nth(ms, 1, [](const Moment& m) { return m.frames == 5 * 119 - 1 && !m.key_wait; }), ref);
+
+  const Outcome shot = whole_run(kShooter, &ms);
+  ASSERT_EQ(shot.holder, "ZED");
+  const auto beam = [](const Moment& m) { return m.frames > 0 && m.tone; };
+  end_at("mid-beam, the player's first", kShooter, nth(ms, 1, beam), shot);
+  end_at("mid-beam, the player's 500th beep", kShooter, nth(ms, 500, beam), shot);
+  const auto exploded = [](const Moment& m) { return m.shot_took && !m.key_wait; };
+  end_at("mid-explosion: the enemy shot down", kShooter, nth(ms, 1, exploded), shot);
+  end_at("mid-explosion: the third", kShooter, nth(ms, 3, exploded), shot);
+  end_at("at the name prompt", kShooter,
+         nth(ms, 1, [](const Moment& m) { return m.key_wait && m.name_wanted; }), shot);
+
+  const Outcome hit = whole_run(kTarget, &ms);
+  end_at("mid-beam, the enemy's", kTarget, nth(ms, 1, beam), hit);
+  end_at("mid-explosion: the ship shot down", kTarget,
+         nth(ms, 1, [](const Moment& m) { return m.ship_lost && !m.key_wait; }), hit);
+}
+
 }  // namespace
