@@ -94,7 +94,8 @@ void Recorder::set_tail(const std::string& text) {
     if (::fseeko(file_, static_cast<off_t>(base_), SEEK_SET) != 0) failed();
     write_at_end(text);
     if (text.size() < tail_.size() &&
-        ::ftruncate(::fileno(file_), static_cast<off_t>(base_ + static_cast<long long>(text.size()))) != 0) {
+        ::ftruncate(::fileno(file_),
+                    static_cast<off_t>(base_ + static_cast<long long>(text.size()))) != 0) {
       failed();
     }
   }

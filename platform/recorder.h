@@ -61,9 +61,9 @@ class Recorder {
 
   std::FILE* file_ = nullptr;
   std::string path_;
-  bool seekable_ = false;   // the open item can be rewritten in place
-  long long base_ = 0;      // where the open item starts in the file
-  std::string tail_;        // the open item's text as it stands
+  bool seekable_ = false;  // the open item can be rewritten in place
+  long long base_ = 0;     // where the open item starts in the file
+  std::string tail_;       // the open item's text as it stands
   Open open_ = Open::kNone;
   uint8_t hold_flags_ = 0;
   int64_t hold_reads_ = 0;

@@ -49,8 +49,8 @@ TEST(Options, HelpAndVersion) {
   EXPECT_EQ(*r.exit_status, 0);
   EXPECT_NE(r.message.find("--headless"), std::string::npos);
   EXPECT_NE(r.message.find("--script FILE"), std::string::npos);
-  // Not yet offered to players.
-  EXPECT_EQ(r.message.find("--record"), std::string::npos);
+  EXPECT_NE(r.message.find("--record FILE"), std::string::npos);
+  EXPECT_NE(r.message.find("--trace FILE"), std::string::npos);
   r = parse({"--version"});
   ASSERT_TRUE(r.exit_status);
   EXPECT_EQ(*r.exit_status, 0);
