@@ -47,10 +47,13 @@ struct Trace {
 };
 Trace trace;
 
-void write_trace_line() {
-  const std::string line = velnox::trace_line();
-  if (std::fputs(line.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) trace.failed = true;
+void write_trace(const std::string& text) {
+  if (std::fputs(text.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) {
+    trace.failed = true;
+  }
 }
+
+void write_trace_line() { write_trace(velnox::trace_line()); }
 
 bool open_trace(const std::string& path) {
   trace.path = path;
@@ -59,8 +62,7 @@ bool open_trace(const std::string& path) {
     std::fprintf(stderr, "velnox: %s: cannot write the trace\n", path.c_str());
     return false;
   }
-  const std::string header = velnox::trace_header();
-  if (std::fputs(header.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) trace.failed = true;
+  write_trace(velnox::trace_header());
   velnox::after_frame = write_trace_line;
   return true;
 }
@@ -70,7 +72,9 @@ void close_trace() {
   velnox::after_frame = nullptr;
   if (std::fclose(trace.file) != 0) trace.failed = true;
   trace.file = nullptr;
-  if (trace.failed) std::fprintf(stderr, "velnox: %s: cannot write the trace\n", trace.path.c_str());
+  if (trace.failed) {
+    std::fprintf(stderr, "velnox: %s: cannot write the trace\n", trace.path.c_str());
+  }
 }
 
 }  // namespace

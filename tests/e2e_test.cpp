@@ -43,12 +43,12 @@ using game_test::shows_verdict;
 // intro's three, the values screen, the speed choice and its key, the
 // difficulty choice and its key, the instructions.
 std::string to_the_playfield(char speed, char difficulty) {
-  return std::string("key space\n") +            // loading
+  return std::string("key space\n") +             // loading
          "key space\nkey space\nkey space\n" +    // intro
-         "key space\n" +                         // values
-         "key " + speed + "\nkey space\n" +      // speed
-         "key " + difficulty + "\nkey space\n" + // difficulty
-         "key space\n";                          // instructions
+         "key space\n" +                          // values
+         "key " + speed + "\nkey space\n" +       // speed
+         "key " + difficulty + "\nkey space\n" +  // difficulty
+         "key space\n";                           // instructions
 }
 
 // Clock readings for the waves, scattered over the seconds so that their
@@ -397,6 +397,19 @@ TEST_F(RecordedRun, FilesThatCannotBeMadeEndWithStatusTwo) {
   EXPECT_NE(read("err-t.txt").find("nodir/t.tsv: cannot write the trace"), std::string::npos)
       << read("err-t.txt");
   EXPECT_EQ(read("out-r.txt") + read("out-t.txt"), "");
+
+  // Writes that fail on the way are said once each; the run itself goes on.
+  if (fs::exists("/dev/full")) {
+    write("game.txt", busy_game());
+    EXPECT_EQ(run("f", "--headless --script game.txt --record /dev/full --trace /dev/full"), 0);
+    const std::string said = read("err-f.txt");
+    for (const char* what :
+         {"/dev/full: cannot write the record", "/dev/full: cannot write the trace"}) {
+      const std::size_t at = said.find(what);
+      EXPECT_NE(at, std::string::npos) << said;
+      EXPECT_EQ(said.find(what, at + 1), std::string::npos) << said;
+    }
+  }
 }
 
 // The window host under SDL's dummy drivers, which take no keys: the record
