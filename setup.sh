@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what VELNOX needs on Debian, builds it, and plays or tests it.
 #   ./setup.sh play [options]   build and start the game
-#   ./setup.sh test             build and run the whole test suite
+#   ./setup.sh test             build and run the whole test suite, then the
+#                               fuzz targets and the suite under sanitizers
+#                               (VELNOX_QUICK=1 leaves those two out)
 #   ./setup.sh build            only install and build
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
-          libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base)
+          libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base
+          clang libclang-rt-14-dev)
 BUILD=${VELNOX_BUILD_DIR:-build}
 
 install_missing() {
@@ -28,6 +31,56 @@ build() {
   cmake --build "$BUILD" -j "$(nproc)"
 }
 
+# The soak's figures, from the shards' lines in a test log.
+soak_figures() {
+  awk '/^soak shard/ { games += $4; frames += $6; waves += $8; won += $10; rec += $12; secs += $(NF-1) }
+       END { if (games) printf "soak: %d games, %d frames, %d waves, %d won, %d records beaten, %.1f s\n",
+                               games, frames, waves, won, rec, secs }' "$1/Testing/Temporary/LastTest.log"
+}
+
+# The whole suite again, built with the address and undefined-behaviour
+# sanitizers.
+sanitizer_tests() {
+  local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan}
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+  (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+}
+
+# The libFuzzer targets, built with clang, each run for a while from a copy
+# of its seed corpus (the stroked fonts' files join the .jhf seeds), so that
+# the repository is not written. An input that breaks a target is kept in
+# the build folder's crashes/ and the run fails.
+fuzz_runs() {
+  local dir=${VELNOX_FUZZ_BUILD_DIR:-build-fuzz} seconds=${VELNOX_FUZZ_SECONDS:-25} failed=0
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_FUZZ=ON \
+    -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF >/dev/null
+  cmake --build "$dir" --target velnox_fuzz -j "$(nproc)"
+  for name in sprites jhf script console; do
+    local work
+    work=$(mktemp -d)
+    mkdir "$work/corpus" "$work/tmp"
+    cp fuzz/corpus/"$name"/* "$work/corpus/"
+    if [ "$name" = jhf ]; then
+      cp /usr/share/hershey-fonts/{rowmant,rowmans,futural,gothiceng}.jhf "$work/corpus/" 2>/dev/null || true
+    fi
+    if TMPDIR="$work/tmp" "$dir/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
+         -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
+      awk -v n="$name" '/^stat::number_of_executed_units/ { runs = $2 } /^stat::peak_rss_mb/ { rss = $2 }
+           END { printf "fuzz %s: %d runs, no crash, peak %d MB\n", n, runs, rss }' "$work/log"
+    else
+      failed=1
+      mkdir -p "$dir/crashes"
+      find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) \
+        -exec cp {} "$dir/crashes/" \;
+      tail -n 60 "$work/log"
+      echo "fuzz $name: FAILED; the input is kept in $dir/crashes/" >&2
+    fi
+    rm -rf "$work"
+  done
+  return "$failed"
+}
+
 cmd=${1:-play}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -40,6 +93,11 @@ case "$cmd" in
     install_missing
     build
     (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
+    soak_figures "$BUILD" || true
+    if [ "${VELNOX_QUICK:-0}" != 1 ]; then
+      fuzz_runs
+      sanitizer_tests
+    fi
     ;;
   build)
     install_missing

@@ -27,17 +27,12 @@ namespace v = velnox;
 
 constexpr int kShards = 10;
 
-// Games per shard: 100 (1,000 in all), 20 in a sanitizer build, or
-// $VELNOX_SOAK_GAMES.
+// Games per shard: 100 (1,000 in all), or $VELNOX_SOAK_GAMES.
 int games_per_shard() {
   if (const char* env = std::getenv("VELNOX_SOAK_GAMES"); env != nullptr && *env != '\0') {
     return std::max(1, std::atoi(env));
   }
-#if defined(__SANITIZE_ADDRESS__)
-  return 20;
-#else
   return 100;
-#endif
 }
 
 // ---------------------------------------------------------------------------
