@@ -2,6 +2,7 @@
 #include "platform/host_headless.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -70,7 +71,11 @@ int64_t HeadlessHost::clock_seconds() {
     times_.pop_front();
     return t;
   }
-  return config_.clock + ms_ / 1000;
+  // A clock started near its largest value stops there rather than overflow.
+  const int64_t elapsed = ms_ / 1000;
+  return config_.clock > std::numeric_limits<int64_t>::max() - elapsed
+             ? std::numeric_limits<int64_t>::max()
+             : config_.clock + elapsed;
 }
 
 void HeadlessHost::speaker(unsigned hz) {
