@@ -52,7 +52,7 @@ sanitizer_tests() {
 # the repository is not written. An input that breaks a target is kept in
 # the build folder's crashes/ and the run fails.
 fuzz_runs() {
-  local dir=${VELNOX_FUZZ_BUILD_DIR:-build-fuzz} seconds=${VELNOX_FUZZ_SECONDS:-25} failed=0
+  local dir=${VELNOX_FUZZ_BUILD_DIR:-build-fuzz} seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
   CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_FUZZ=ON \
     -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF >/dev/null
   cmake --build "$dir" --target velnox_fuzz -j "$(nproc)"

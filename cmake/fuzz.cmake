@@ -16,6 +16,12 @@ if(VELNOX_FUZZ)
   target_compile_options(velnox_core PRIVATE -fsanitize=fuzzer-no-link ${VELNOX_FUZZ_SANITIZE}
                          -Wno-error)
   target_link_options(velnox_core INTERFACE -fsanitize=address,undefined)
+  # Comparisons are traced to guide the fuzzer through the parsers; in the
+  # pixel loops that tracing would cost most of the time and guide nothing.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/graphics.cpp
+                              ${CMAKE_SOURCE_DIR}/platform/text.cpp
+                              ${CMAKE_SOURCE_DIR}/platform/console.cpp
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
   file(GLOB VELNOX_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
   add_custom_target(velnox_fuzz)

@@ -2,6 +2,7 @@
 // escape sequences, control characters and bytes above 127 included. Then a
 // line typed from the same bytes into a buffer of exactly its size. The
 // cursor must stay inside the grid in force and the screen in four colours.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -43,10 +44,14 @@ void check_cursor(int cols, int rows) {
   vf::check(at.row >= 0 && at.row < rows && at.col >= 0 && at.col < cols, "the cursor left the grid");
 }
 
-// The bytes as printf calls: each piece up to a zero byte is one call.
-void print_all(const uint8_t* data, std::size_t size) {
+// The bytes as printf calls: each piece up to a zero byte is one call. On
+// the graphics screen every new line past the last row scrolls all 64,000
+// pixels, so there the bytes stop after 40 line ends or 1,200 bytes (30 rows
+// of 40): more would only scroll again, and slowly.
+void print_all(const uint8_t* data, std::size_t size, int line_ends = -1) {
   std::string piece;
   for (std::size_t k = 0; k <= size; ++k) {
+    if (k < size && data[k] == '\n' && line_ends >= 0 && line_ends-- == 0) size = k;
     if (k == size || data[k] == 0) {
       pc::printf(piece.c_str());
       piece.clear();
@@ -72,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
-  print_all(data, size);
+  print_all(data, std::min<std::size_t>(size, 1200), 40);
   check_cursor(40, 25);
   const uint8_t* screen = gfx::screen();
   for (int k = 0; k < gfx::kWidth * gfx::kHeight; ++k) vf::check(screen[k] <= 3, "a pixel outside the four colours");
