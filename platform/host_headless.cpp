@@ -45,7 +45,13 @@ bool HeadlessHost::open_outputs(std::string& error) {
   return true;
 }
 
+void HeadlessHost::end_interrupted() {
+  if (config_.notes) std::fputs("velnox: interrupted; ending\n", stderr);
+  pc::exit(0);
+}
+
 void HeadlessHost::wait_for_key() {
+  if (interrupted()) end_interrupted();
   if (keys_.empty()) {
     // Like a closed window: the run ends here.
     if (config_.notes) std::fputs("velnox: the script has no more keys; ending\n", stderr);

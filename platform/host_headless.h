@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/interrupt.h"
 #include "platform/script.h"
 #include "platform/synth.h"
 
@@ -40,7 +41,10 @@ class HeadlessHost final : public Host {
   bool open_outputs(std::string& error);
 
   int64_t now_ms() override { return ms_; }
-  void wait(unsigned ms) override { ms_ += ms; }
+  void wait(unsigned ms) override {
+    ms_ += ms;
+    if (interrupted()) end_interrupted();
+  }
   void wait_for_key() override;
   uint8_t flags() override;
   int64_t clock_seconds() override;
@@ -65,6 +69,7 @@ class HeadlessHost final : public Host {
 
  private:
   void take_shot();
+  [[noreturn]] void end_interrupted();
 
   HeadlessConfig config_;
   std::deque<KeyPress> keys_;

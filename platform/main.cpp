@@ -10,6 +10,7 @@
 #include "game/trace.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
+#include "platform/interrupt.h"
 #include "platform/host_sdl.h"
 #include "platform/options.h"
 #include "platform/pc.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   if (options.headless) {
     host = make_headless(options);
     if (!host) return 2;
+    pc::catch_interrupt();
   } else {
     host = pc::make_sdl_host(options);
     if (!host) return 1;  // no display: make_sdl_host has said so
