@@ -16,7 +16,7 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host_headless.h"
 #include "platform/pc.h"
 #include "platform/script.h"

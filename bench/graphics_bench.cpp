@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
 #include "platform/pc.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/host_sdl.h"
 #include "platform/options.h"

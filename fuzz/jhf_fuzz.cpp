@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/hershey.h"
 
 namespace {

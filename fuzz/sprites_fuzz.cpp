@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/services.h"

@@ -3,7 +3,7 @@
 #include "game/beam.h"
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace velnox {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace velnox {

@@ -6,7 +6,7 @@
 #include "game/frame.h"
 #include "game/gameover.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "screens/instructions.h"
 #include "screens/intro.h"

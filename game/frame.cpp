@@ -7,7 +7,7 @@
 
 #include "game/hits.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace velnox {

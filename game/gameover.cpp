@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "screens/text.h"
 

@@ -11,7 +11,7 @@
 #include "game/frame.h"
 #include "game/shot.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace velnox {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"

@@ -1,7 +1,7 @@
 // The screen and its pixel operations: pixels, bars, lines and images, the
 // open/closed state and the palette. Every operation touches only the pixels
 // it draws and allocates nothing.
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace gfx::hershey {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace pc {

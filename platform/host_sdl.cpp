@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/keys.h"
 #include "platform/pacer.h"
 #include "platform/pc.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace gfx {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace pc {
 

@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "platform/font8x8.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/hershey.h"
 
 namespace gfx {

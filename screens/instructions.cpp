@@ -2,7 +2,7 @@
 #include "screens/instructions.h"
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/text.h"
 
 namespace velnox {

@@ -9,7 +9,7 @@
 #include "game/beam.h"
 #include "game/explosion.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "screens/text.h"
 

@@ -2,7 +2,7 @@
 #include "screens/menus.h"
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "screens/text.h"
 

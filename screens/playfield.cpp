@@ -2,7 +2,7 @@
 // standing in the right-hand strip and the score labels.
 #include "screens/playfield.h"
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace velnox {
 

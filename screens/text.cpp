@@ -1,7 +1,7 @@
 // Centred text and the key wait.
 #include "screens/text.h"
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace velnox {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/text.h"
 
 namespace velnox {

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/hershey.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/playfield.h"
 #include "tests/game_support.h"
 #include "tests/support/harness.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "tests/support/harness.h"
 

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "game/flow.h"
 #include "game/gameover.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/hershey.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"

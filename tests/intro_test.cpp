@@ -5,7 +5,7 @@
 #include <span>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "screens/intro.h"
 #include "tests/support/harness.h"

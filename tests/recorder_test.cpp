@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/host_sdl.h"
 #include "platform/keys.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/instructions.h"
 #include "tests/support/harness.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/instructions.h"
 #include "screens/intro.h"
 #include "screens/menus.h"

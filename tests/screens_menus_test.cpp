@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/menus.h"
 #include "tests/support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "screens/text.h"
 #include "tests/support/harness.h"

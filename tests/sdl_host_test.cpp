@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/pc.h"
 #include "platform/scaler.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
 #include "platform/keys.h"

@@ -16,7 +16,7 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/keys.h"
 #include "screens/playfield.h"
 #include "tests/support/harness.h"

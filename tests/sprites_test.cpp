@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "screens/sprites.h"
 #include "tests/support/harness.h"
 

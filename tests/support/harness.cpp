@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "game/state.h"
-#include "platform/graphics.h"
+#include "platform/gfx.h"
 #include "platform/host.h"
 #include "platform/host_headless.h"
 #include "platform/keys.h"
