@@ -1,5 +1,6 @@
 // The built program, run headless as a player or a script would run it.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,30 @@ class Program : public ::testing::Test {
   fs::path dir_;
 };
 
+// A shot as RGB pixels; width 0 when it cannot be read.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  unsigned rgb_at(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
+  }
+};
+
+Shot read_shot(const fs::path& path) {
+  Shot shot;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return shot;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return shot;
+  shot.width = static_cast<int>(image.width);
+  shot.height = static_cast<int>(image.height);
+  shot.rgb = std::move(rgb);
+  return shot;
+}
+
 constexpr const char* kLoading =
     "\n Aguarge o carregamento dos desenhos..."
     "\n Carregamento concluido"
@@ -78,6 +104,46 @@ TEST_F(Program, CtrlCAtTheFirstKeyWaitEndsWithStatusZeroAndTheShots) {
   EXPECT_TRUE(fs::exists(dir_ / "shots" / "002.png"));
   EXPECT_FALSE(fs::exists(dir_ / "shots" / "003.png"));
   EXPECT_EQ(slurp(dir_ / "sound.log"), "");
+}
+
+// One key for every wait, from the loading to the end of a game: the first
+// shot is the text screen with the loading lines, the last the playfield with
+// the verdict.
+TEST_F(Program, KeysForEveryWaitRunFromTheLoadingToTheEndOfAGame) {
+  std::string script;
+  for (const char* k : {"space", "space", "space", "space", "space", "1", "space", "1", "space",
+                        "space", "space"})
+    script += std::string("key ") + k + "\n";
+  write("s.txt", script);
+  const Outcome r = run("--headless --script s.txt --shots shots");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(kLoading, 0), 0u) << r.out;
+
+  // The text screen: 640 x 200, grey ink on the rows of the three lines
+  // (rows 1 to 3 of 8 pixels each, after the first line's new line).
+  const Shot text = read_shot(dir_ / "shots" / "001.png");
+  ASSERT_EQ(text.width, 640);
+  ASSERT_EQ(text.height, 200);
+  for (int row = 1; row <= 3; ++row) {
+    int ink = 0;
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = 0; x < 640; ++x) ink += text.rgb_at(x, y) == 0xAAAAAA;
+    EXPECT_GT(ink, 100) << "text row " << row;
+  }
+
+  // The 11th key read is the game's final key wait: the playfield, its
+  // frame, and "GAME OVER" in colour 2 across the playfield's middle.
+  const Shot end = read_shot(dir_ / "shots" / "011.png");
+  ASSERT_EQ(end.width, 320);
+  ASSERT_EQ(end.height, 200);
+  EXPECT_EQ(end.rgb_at(9, 9), 0xFF5555u);
+  EXPECT_EQ(end.rgb_at(10, 10), 0x000000u);
+  EXPECT_EQ(end.rgb_at(240, 11), 0x000000u);
+  EXPECT_EQ(end.rgb_at(241, 11), 0xFF5555u);
+  int verdict = 0;
+  for (int y = 60; y < 95; ++y)
+    for (int x = 20; x < 230; ++x) verdict += end.rgb_at(x, y) == 0xFF5555u;
+  EXPECT_GT(verdict, 200);
 }
 
 TEST_F(Program, SoundLogAndWavOfTheIntro) {
