@@ -13,14 +13,13 @@ int Os(int16_t dy, int16_t v, int16_t lim) {
   return v <= lim ? 1 : 0;
 }
 
-namespace {
-
-// One beep of the crackle: a random pitch for one millisecond.
-void crackle() {
+void beep() {
   pc::sound(static_cast<unsigned>(300 + pc::rand() % 500));
   pc::delay(1);
   pc::nosound();
 }
+
+namespace {
 
 // The side beams beside the ship, in both passes of a row.
 void side_beams(int16_t row, int& hit) {
@@ -44,7 +43,7 @@ int Fire(int16_t x, int16_t y0, int16_t y1, int16_t dy, int16_t snd) {
         if (gfx::getpixel(x + k, r) != 0) hit = 1;
         gfx::putpixel(x + k, r, pc::rand() % 4);
       }
-      if (snd != 0) crackle();
+      if (snd != 0) beep();
     }
   }
 

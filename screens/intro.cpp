@@ -4,10 +4,10 @@
 #include "screens/intro.h"
 
 #include <cstdint>
-#include <span>
 
 #include "game/beam.h"
 #include "game/explosion.h"
+#include "game/frame.h"
 #include "game/state.h"
 #include "platform/gfx.h"
 #include "platform/pc.h"
@@ -29,17 +29,6 @@ constexpr int kLastAnosStep = 303;  // capture column 304 is never painted
 
 // The title's notice; the two lines after it continue the sentence.
 constexpr const char* kNotice = "VELNOX (c) Todos os direitos reservados";
-
-void put_xor(int x, int y, int image) {
-  gfx::putimage(x, y, std::span<const uint8_t>(draw + image * kImageBytes, kImageBytes),
-                gfx::kXorPut);
-}
-
-void beep() {
-  pc::sound(static_cast<unsigned>(300 + pc::rand() % 500));
-  pc::delay(1);
-  pc::nosound();
-}
 
 }  // namespace
 
@@ -77,8 +66,8 @@ void GetKVO() {
 void intro_scene1() {
   gfx::cleardevice();
   for (int col = 0; col <= kLastKvoStep; ++col) {
-    if (col > 0) put_xor(39 + col, kShipY, kShip);
-    put_xor(40 + col, kShipY, kShip);
+    if (col > 0) xor_image(39 + col, kShipY, kShip);
+    xor_image(40 + col, kShipY, kShip);
     gfx::setcolor(3);
     Fire(static_cast<int16_t>(47 + col), 35, 11, -1, 1);
     const int left = 47 + col, right = 48 + col;
@@ -93,26 +82,26 @@ void intro_scene1() {
       gfx::putpixel(right, y, c);
     }
   }
-  put_xor(40 + kLastKvoStep, kShipY, kShip);
+  xor_image(40 + kLastKvoStep, kShipY, kShip);
 }
 
 void intro_scene2() {
   for (int p = 258; p >= 152; --p) {
     if (p < 258) {
-      put_xor(p + 1, kShipY, kShip);
-      put_xor(p + 1, kEnemyY2, kEnemy);
+      xor_image(p + 1, kShipY, kShip);
+      xor_image(p + 1, kEnemyY2, kEnemy);
     }
-    put_xor(p, kShipY, kShip);
-    put_xor(p, kEnemyY2, kEnemy);
+    xor_image(p, kShipY, kShip);
+    xor_image(p, kEnemyY2, kEnemy);
   }
   Fire(160, 58, 39, -1, 1);
   Explosion(160, 48);
-  put_xor(152, kEnemyY2, kEnemy);
+  xor_image(152, kEnemyY2, kEnemy);
 }
 
 void intro_scene3_step(int16_t col) {
-  if (col > 0) put_xor(2 + col, kEnemyY3, kEnemy);
-  put_xor(3 + col, kEnemyY3, kEnemy);
+  if (col > 0) xor_image(2 + col, kEnemyY3, kEnemy);
+  xor_image(3 + col, kEnemyY3, kEnemy);
   const int x = kAnosX + col;
   for (int r = kAnosRows - 1; r >= 0; --r) {
     const int y = kAnosY + r;
@@ -128,7 +117,7 @@ void intro_scene3() {
   for (int col = 0; col <= kLastAnosStep; ++col) intro_scene3_step(static_cast<int16_t>(col));
   // Off the right edge since x = 305: this erasure, like the last two draws,
   // draws nothing.
-  put_xor(3 + kLastAnosStep, kEnemyY3, kEnemy);
+  xor_image(3 + kLastAnosStep, kEnemyY3, kEnemy);
 }
 
 void intro_scene4() {
