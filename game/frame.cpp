@@ -13,7 +13,7 @@
 namespace velnox {
 
 void xor_image(int x, int y, int k) {
-  gfx::putimage(x, y, {draw + kImageBytes * k, kImageBytes}, gfx::kXorPut);
+  gfx::putimage(x, y, sprite(k), gfx::kXorPut);
 }
 
 void fall(int16_t& flag, int16_t x, float& y, int image) {

@@ -98,8 +98,7 @@ void lives_indicator() {
   if (nd > 5) nd = 5;
   gfx::bar(170, 162, 260, 178);
   for (kh = 0; kh < nd; kh = static_cast<int16_t>(kh + 1)) {
-    gfx::putimage(170 + 16 * kh, 162, {draw + kImageBytes * kExtraLife, kImageBytes},
-                  gfx::kOrPut);
+    gfx::putimage(170 + 16 * kh, 162, sprite(kExtraLife), gfx::kOrPut);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gfx.h"
 
@@ -52,6 +53,11 @@ extern uint8_t scr2[19825];     // captured "30 anos"
 // Image indexes in `draw`.
 inline constexpr int kShip = 0, kEnemy = 1, kPowerUp = 2, kExtraLife = 3, kBonus = 4;
 inline constexpr int kImageBytes = 70;
+
+// Image k of the sprite table, as the graphics layer draws it.
+inline std::span<const uint8_t> sprite(int k) {
+  return {draw + kImageBytes * k, kImageBytes};
+}
 
 // Puts every variable back to its value at the start of a run.
 void reset_state();

@@ -1,9 +1,6 @@
 // The characters-and-values screen: each picture copied beside its value.
 #include "screens/values.h"
 
-#include <cstdint>
-#include <span>
-
 #include "game/state.h"
 #include "platform/gfx.h"
 #include "screens/text.h"
@@ -32,9 +29,7 @@ constexpr Figure kFigures[] = {
 void vals() {
   gprintf("Personagens e valores :", 10, gfx::kDefaultFont, 1);
   for (const Figure& f : kFigures) {
-    gfx::putimage(f.image_x, f.image_y,
-                  std::span<const uint8_t>(draw + f.image * kImageBytes, kImageBytes),
-                  gfx::kCopyPut);
+    gfx::putimage(f.image_x, f.image_y, sprite(f.image), gfx::kCopyPut);
     gfx::outtextxy(f.text_x, f.text_y, f.text);
   }
   gprintf("Pressione qualquer tecla...", 160, gfx::kSansSerifFont, 1);
