@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "  --trace FILE      the game's state after every frame, a line of\n"
     "                    tab-separated columns per frame\n"
     "\n"
-    "  --help            this text\n"
+    "  -h, --help        this text\n"
     "  --version         the version\n";
 
 ParseResult fail(std::string message) {
