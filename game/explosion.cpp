@@ -2,7 +2,9 @@
 // flashes while it grows, and the 17 x 17 square is left black.
 #include "game/explosion.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/gfx.h"
 #include "platform/pc.h"
@@ -15,15 +17,33 @@ constexpr int kRays = 15;
 constexpr int kRayStep = 24;  // degrees between rays
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// The cosine and sine of each ray's angle. The angle is held as a float, and
+// the values are taken once here rather than at each of the 270 spark points
+// of every explosion.
+struct Ray {
+  double cos, sin;
+};
+
+std::array<Ray, kRays> ray_table() {
+  std::array<Ray, kRays> rays{};
+  for (int a = 0; a < kRays; ++a) {
+    const float angle = static_cast<float>(a * kRayStep / kDegreesPerRadian);
+    rays[static_cast<std::size_t>(a)] = {std::cos(static_cast<double>(angle)),
+                                         std::sin(static_cast<double>(angle))};
+  }
+  return rays;
+}
+
+const std::array<Ray, kRays> kRayTable = ray_table();
+
 }  // namespace
 
-// The angle is held as a float and each coordinate is rounded to a float
-// before it is truncated: that rounding keeps the 120-degree ray on whole
-// columns.
+// Each coordinate is rounded to a float before it is truncated: that
+// rounding keeps the 120-degree ray on whole columns.
 void spark_point(int16_t x, int16_t y, int a, int r, int& px, int& py) {
-  const float angle = static_cast<float>(a * kRayStep / kDegreesPerRadian);
-  const float fx = static_cast<float>(x + r * std::cos(static_cast<double>(angle)));
-  const float fy = static_cast<float>(y + r * std::sin(static_cast<double>(angle)));
+  const Ray& ray = kRayTable[static_cast<std::size_t>(a)];
+  const float fx = static_cast<float>(x + r * ray.cos);
+  const float fy = static_cast<float>(y + r * ray.sin);
   px = static_cast<int>(fx);
   py = static_cast<int>(fy);
 }
