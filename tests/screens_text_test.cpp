@@ -51,7 +51,8 @@ TEST(Gprintf, LeavesItsStyleSelectedAndTouchesNoColourOrJustification) {
   Headless pc;
   velnox_test::open_graphics();
   gfx::settextstyle(1, 1, 2);  // vertical before: gprintf makes it horizontal
-  gfx::settextjustify(gfx::kLeftText, gfx::kTopText);
+  // Not the default, so that a gprintf that set the default would be seen.
+  gfx::settextjustify(gfx::kCenterText, gfx::kCenterText);
   gfx::setcolor(2);
   const int16_t w = velnox::gprintf("anos", 60, 4, 4);
   gfx::textsettingstype s{};
@@ -59,8 +60,8 @@ TEST(Gprintf, LeavesItsStyleSelectedAndTouchesNoColourOrJustification) {
   EXPECT_EQ(s.font, 4);
   EXPECT_EQ(s.direction, 0);
   EXPECT_EQ(s.charsize, 4);
-  EXPECT_EQ(s.horiz, gfx::kLeftText);
-  EXPECT_EQ(s.vert, gfx::kTopText);
+  EXPECT_EQ(s.horiz, gfx::kCenterText);
+  EXPECT_EQ(s.vert, gfx::kCenterText);
   EXPECT_EQ(gfx::getcolor(), 2);
   EXPECT_EQ(w, gfx::textwidth("anos"));
   EXPECT_GT(velnox_test::count_pixels(0, 0, 319, 199, 2), 0);
