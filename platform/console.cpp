@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gfx.h"
 #include "platform/host.h"
@@ -242,6 +243,14 @@ char text_cell(int row, int col) {
 }
 
 uint64_t text_version() { return console.version; }
+
+bool save_shown_screen(const char* path) {
+  if (graphics()) return gfx::save_png(path);
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(kTextCols * kCell) * (kTextRows * kCell));
+  render_text_screen(pixels.data());
+  return gfx::write_indexed_png(path, pixels.data(), kTextCols * kCell, kTextRows * kCell,
+                                kTextPalette);
+}
 
 void render_text_screen(uint8_t* pixels) {
   constexpr int width = kTextCols * kCell;

@@ -47,8 +47,13 @@ void keyboard_clear();
 
 // The text-mode console as the host shows it: 80 x 25 cells.
 inline constexpr int kTextCols = 80, kTextRows = 25;
-// Draws the text screen into 640 x 200 pixels, 0 black, 1 light grey.
+// The text screen's colours: 0 black, 1 light grey.
+inline constexpr uint8_t kTextPalette[2][3] = {{0x00, 0x00, 0x00}, {0xAA, 0xAA, 0xAA}};
+// Draws the text screen into 640 x 200 pixels of those two colours.
 void render_text_screen(uint8_t* pixels);
+// Writes the screen shown now as an indexed PNG: the 320 x 200 graphics
+// screen, or the 640 x 200 text screen; true on success.
+bool save_shown_screen(const char* path);
 // Grows whenever the text screen changes.
 uint64_t text_version();
 

@@ -4,17 +4,10 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <vector>
 
-#include "platform/gfx.h"
 #include "platform/pc.h"
 
 namespace pc {
-namespace {
-
-constexpr uint8_t kTextPalette[2][3] = {{0x00, 0x00, 0x00}, {0xAA, 0xAA, 0xAA}};
-
-}  // namespace
 
 HeadlessHost::HeadlessHost(Script script, HeadlessConfig config)
     : config_(std::move(config)),
@@ -158,16 +151,7 @@ void HeadlessHost::take_shot() {
   char name[16];
   std::snprintf(name, sizeof name, "%03d.png", shots_);
   const std::string path = (std::filesystem::path(config_.shots) / name).string();
-  bool ok = false;
-  if (gfx::graphics_open()) {
-    ok = gfx::save_png(path.c_str());
-  } else {
-    constexpr int w = kTextCols * 8, h = kTextRows * 8;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * h);
-    render_text_screen(pixels.data());
-    ok = gfx::write_indexed_png(path.c_str(), pixels.data(), w, h, kTextPalette);
-  }
-  if (!ok) std::fprintf(stderr, "velnox: %s: cannot write the shot\n", path.c_str());
+  if (!save_shown_screen(path.c_str())) std::fprintf(stderr, "velnox: %s: cannot write the shot\n", path.c_str());
 }
 
 }  // namespace pc

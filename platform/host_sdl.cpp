@@ -30,7 +30,6 @@ namespace {
 constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
 constexpr int kTextW = kTextCols * 8, kTextH = kTextRows * 8;  // 640 x 200
-constexpr uint8_t kTextPalette[2][3] = {{0, 0, 0}, {0xAA, 0xAA, 0xAA}};
 
 // Standard error sent to /dev/null while alive, or until restored.
 class QuietStderr {
@@ -538,14 +537,7 @@ void SdlHost::screenshot() {
     std::snprintf(name, sizeof name, "velnox-%03d.png", n);
     std::error_code error;
     if (std::filesystem::exists(name, error) || error) continue;
-    bool ok = false;
-    if (gfx::graphics_open()) {
-      ok = gfx::save_png(name);
-    } else {
-      indexed_.resize(static_cast<std::size_t>(kTextW) * kTextH);
-      render_text_screen(indexed_.data());
-      ok = gfx::write_indexed_png(name, indexed_.data(), kTextW, kTextH, kTextPalette);
-    }
+    const bool ok = save_shown_screen(name);
     std::fprintf(stderr, ok ? "velnox: screen saved as %s\n" : "velnox: cannot write %s\n", name);
     return;
   }
