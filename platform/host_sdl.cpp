@@ -126,6 +126,16 @@ bool emulated_gpu(const SDL_RendererInfo& info) {
          n.find("Software Rasterizer") != n.npos;
 }
 
+// The colours of the graphics or the text screen as ARGB.
+std::array<uint32_t, 4> argb_palette(bool graphics) {
+  std::array<uint32_t, 4> palette{};
+  for (std::size_t c = 0; c < palette.size(); ++c) {
+    const uint8_t* rgb = graphics ? gfx::kPalette[c] : kTextPalette[c < 2 ? c : 0];
+    palette[c] = 0xFF000000U | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  return palette;
+}
+
 // ---------------------------------------------------------------------------
 // Keys.
 
@@ -613,11 +623,7 @@ void SdlHost::draw_surface(bool graphics, uint64_t version) {
   shown_version_ = version;
   dirty_ = false;
 
-  std::array<uint32_t, 4> palette{};
-  for (std::size_t c = 0; c < 4; ++c) {
-    const uint8_t* rgb = graphics ? gfx::kPalette[c] : kTextPalette[c < 2 ? c : 0];
-    palette[c] = 0xFF000000U | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-  }
+  const std::array<uint32_t, 4> palette = argb_palette(graphics);
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   auto* out = static_cast<uint32_t*>(target->pixels);
   const int pitch = target->pitch / 4;
@@ -663,20 +669,8 @@ void SdlHost::upload(bool graphics) {
   const int w = graphics ? gfx::kWidth : kTextW;
   const int h = graphics ? gfx::kHeight : kTextH;
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  std::array<uint32_t, 4> colours{};
-  const uint8_t* pixels = nullptr;
-  if (graphics) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      colours[c] = 0xFF000000U | (uint32_t{gfx::kPalette[c][0]} << 16) |
-                   (uint32_t{gfx::kPalette[c][1]} << 8) | uint32_t{gfx::kPalette[c][2]};
-    }
-  } else {
-    for (std::size_t c = 0; c < 2; ++c) {
-      colours[c] = 0xFF000000U | (uint32_t{kTextPalette[c][0]} << 16) |
-                   (uint32_t{kTextPalette[c][1]} << 8) | uint32_t{kTextPalette[c][2]};
-    }
-  }
-  pixels = source(graphics);
+  const std::array<uint32_t, 4> colours = argb_palette(graphics);
+  const uint8_t* pixels = source(graphics);
   argb_.resize(count);
   for (std::size_t i = 0; i < count; ++i) argb_[i] = colours[pixels[i] & 3];
   SDL_UpdateTexture(graphics ? gfx_tex_ : text_tex_, nullptr, argb_.data(), w * 4);
