@@ -68,16 +68,25 @@ void SpeakerSynth::render(float* out, std::size_t n, std::span<const Change> cha
 }
 
 bool write_wav(const std::string& path, std::span<const int16_t> samples) {
+  // The RIFF sizes are 32-bit: a longer sound cannot be written as a WAV.
+  constexpr std::size_t kMaxDataBytes = 0xFFFFFFFFu - 36;
+  if (samples.size() > kMaxDataBytes / 2) return false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                       &std::fclose);
   if (!file) return false;
   const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+  // The header, then the samples a block at a time, little-endian.
   std::vector<uint8_t> bytes;
-  bytes.reserve(44 + data_bytes);
+  bytes.reserve(8192);
   auto put = [&bytes](uint32_t v, int size) {
     for (int k = 0; k < size; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
   };
   auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+  bool written = true;
+  auto flush = [&] {
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    bytes.clear();
+  };
   tag("RIFF");
   put(36 + data_bytes, 4);
   tag("WAVE");
@@ -91,8 +100,11 @@ bool write_wav(const std::string& path, std::span<const int16_t> samples) {
   put(16, 2);
   tag("data");
   put(data_bytes, 4);
-  for (int16_t s : samples) put(static_cast<uint16_t>(s), 2);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  for (int16_t s : samples) {
+    put(static_cast<uint16_t>(s), 2);
+    if (bytes.size() >= 8192) flush();
+  }
+  flush();
   return std::fclose(file.release()) == 0 && written;
 }
 

@@ -50,7 +50,8 @@ class SpeakerSynth {
   float last_in_ = 0.0F;
 };
 
-// Writes 16-bit mono PCM at kSampleRate as a WAV file; true on success.
+// Writes 16-bit mono PCM at kSampleRate as a WAV file; true on success, false
+// too when the sound is longer than a WAV file can say (about 12 hours).
 bool write_wav(const std::string& path, std::span<const int16_t> samples);
 
 }  // namespace pc
