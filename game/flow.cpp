@@ -123,6 +123,9 @@ int main() {
   // The final key of a game starts the next one, the record kept. The run
   // ends through pc::exit: Ctrl-C at a key wait, or the window closing.
   for (;;) {
+    // The menus draw in the colour in force: the intro's 3 in the first round,
+    // and 3 again after a game's end has left its prompt's colour 1.
+    gfx::setcolor(3);
     Veloc();
     Instruc();
     Phase();

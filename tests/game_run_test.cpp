@@ -96,6 +96,17 @@ TEST_F(GameRunTest, NobodyAtTheKeysWholeRun) {
   expect_game_over_after_five_waves();
 }
 
+// After the final key the next round's speed menu looks as the first did:
+// yellow, not in the green of the game's last prompt.
+TEST_F(GameRunTest, NextRoundsMenuInTheIntrosColour) {
+  velnox_test::Headless pc(std::string(kToThePlayfield) + "key space\n");
+  EXPECT_EQ(pc.run([] { v::main(); }), 0);  // ends at the second speed choice
+  EXPECT_EQ(pc.keys_read(), 12);
+  EXPECT_GT(velnox_test::count_pixels(0, 0, 319, 199, 3), 0);
+  EXPECT_EQ(velnox_test::count_pixels(0, 0, 319, 199, 1), 0);
+  EXPECT_EQ(velnox_test::count_pixels(0, 0, 319, 199, 2), 0);
+}
+
 // Steers the ship under the enemy and fires while it stands within reach,
 // until the game's target of destroyed enemies is met; then lets go.
 uint8_t player() {
