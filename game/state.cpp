@@ -23,7 +23,7 @@ int16_t die;
 int16_t sp;
 int16_t fr;
 int16_t gr;
-int16_t vel[3] = {60, 30, 10};
+const int16_t vel[3] = {60, 30, 10};
 int16_t df;
 
 int8_t cd;
@@ -61,9 +61,6 @@ void reset_state() {
   sp = 0;
   fr = 0;
   gr = 0;
-  vel[0] = 60;
-  vel[1] = 30;
-  vel[2] = 10;
   df = 0;
 
   cd = 0;

@@ -29,7 +29,7 @@ extern int16_t die;             // enemies destroyed in this game
 extern int16_t sp;              // 1 while the power-up's side beams are in force
 extern int16_t fr;              // 1 once the record is beaten in this game
 extern int16_t gr;              // frame delay in ms
-extern int16_t vel[3];          // the three frame delays of the speed menu
+extern const int16_t vel[3];    // the three frame delays of the speed menu
 extern int16_t df;              // difficulty: 0 easy, 1 hard
 
 // Working values of a frame.
