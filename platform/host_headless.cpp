@@ -82,7 +82,7 @@ void HeadlessHost::speaker(unsigned hz) {
   if (config_.keep_speaker_calls) calls_.push_back(SpeakerEvent{ms_, hz});
   if (hz == hz_) return;
   hz_ = hz;
-  if (config_.keep_speaker_calls || !config_.wav.empty()) changes_.push_back(SpeakerEvent{ms_, hz});
+  if (!config_.wav.empty()) changes_.push_back(SpeakerEvent{ms_, hz});
   if (sound_log_ != nullptr) {
     if (hz == 0) {
       std::fprintf(sound_log_, "%lld off\n", static_cast<long long>(ms_));
@@ -142,8 +142,6 @@ void HeadlessHost::add_keys(const std::vector<KeyPress>& keys) {
 void HeadlessHost::add_hold(uint8_t flags, int64_t reads) {
   if (reads > 0) holds_.push_back(HoldItem{flags, reads});
 }
-
-void HeadlessHost::add_time(int64_t seconds) { times_.push_back(seconds); }
 
 void HeadlessHost::take_shot() {
   if (config_.shots.empty()) return;

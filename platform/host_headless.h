@@ -53,17 +53,14 @@ class HeadlessHost final : public Host {
   void console_output(std::string_view text) override;
   void shutdown(int status) override;
 
-  // More input at the end of each stream.
+  // More input at the end of the key and the hold streams.
   void add_keys(const std::vector<KeyPress>& keys);
   void add_hold(uint8_t flags, int64_t reads);
-  void add_time(int64_t seconds);
   // When set, flag reads ask it instead of the holds.
   void set_flags_source(std::function<uint8_t()> source) { flags_source_ = std::move(source); }
 
   // Every speaker call, when keep_speaker_calls is set.
   const std::vector<SpeakerEvent>& speaker_calls() const { return calls_; }
-  // The changes only, when kept (for a WAV file or keep_speaker_calls).
-  const std::vector<SpeakerEvent>& speaker_changes() const { return changes_; }
   const std::string& console_text() const { return console_; }
   int shots_written() const { return shots_; }
 
@@ -79,7 +76,7 @@ class HeadlessHost final : public Host {
   int64_t ms_ = 0;
   unsigned hz_ = 0;
   std::vector<SpeakerEvent> calls_;
-  std::vector<SpeakerEvent> changes_;
+  std::vector<SpeakerEvent> changes_;  // for the WAV file
   std::string console_;
   int escape_ = 0;  // where standard output's escape filter stands
   std::FILE* sound_log_ = nullptr;

@@ -22,7 +22,6 @@ class Pacer {
   void end(int64_t now_ns);
 
   int64_t debt_ns() const { return debt_; }
-  void forget() { debt_ = 0; }
 
  private:
   int64_t debt_ = 0;

@@ -38,7 +38,6 @@ class SpeakerSynth {
   void render(float* out, std::size_t n, std::span<const Change> changes);
   // Silence, speaker off, filters at rest.
   void reset();
-  unsigned hz() const { return hz_; }
 
  private:
   double segment(double length);  // the square's integral over `length` samples
