@@ -34,7 +34,8 @@ int64_t monotonic_ns() {
 }
 
 void sleep_until_ns(int64_t deadline_ns) {
-  // The last stretch is too short for the scheduler to hit: spin it.
+  // A wait too short for the scheduler to hit is spun; a longer one sleeps
+  // to the deadline itself, and the spin below only covers an early return.
   constexpr int64_t kSpinNs = 20'000;
   if (deadline_ns - monotonic_ns() > kSpinNs) {
     timespec ts{};

@@ -34,8 +34,9 @@ void pace_wait(Pacer& pacer, unsigned ms, const std::function<int64_t()>& clock_
 
 // The machine's monotonic clock in nanoseconds.
 int64_t monotonic_ns();
-// Sleeps until the monotonic clock reaches deadline_ns (absolute), with a
-// final spin only for the last few microseconds.
+// Sleeps until the monotonic clock reaches deadline_ns (absolute); a wait of
+// only a few microseconds is spun instead. A late wake-up is left to the
+// pacer's debt rather than prevented by spinning.
 void sleep_until_ns(int64_t deadline_ns);
 // Asks the system for fine timer wake-ups for the calling thread.
 void request_fine_timers();
