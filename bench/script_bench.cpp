@@ -17,13 +17,18 @@ std::string many_items(std::size_t bytes) {
   return text;
 }
 
-void BM_ScriptManyItems(benchmark::State& state) {
-  const std::string text = many_items(static_cast<std::size_t>(state.range(0)));
+// Parses the whole text once per iteration.
+void parse_repeatedly(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     pc::Script script;
     std::string error;
     benchmark::DoNotOptimize(pc::parse_script(text, script, error));
   }
+}
+
+void BM_ScriptManyItems(benchmark::State& state) {
+  const std::string text = many_items(static_cast<std::size_t>(state.range(0)));
+  parse_repeatedly(state, text);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   state.SetComplexityN(state.range(0));
 }
@@ -31,11 +36,7 @@ BENCHMARK(BM_ScriptManyItems)->RangeMultiplier(4)->Range(1 << 16, 1 << 24)->Comp
 
 void BM_ScriptOneLongLine(benchmark::State& state) {
   const std::string text = "line " + std::string(static_cast<std::size_t>(state.range(0)), 'Z') + "\n";
-  for (auto _ : state) {
-    pc::Script script;
-    std::string error;
-    benchmark::DoNotOptimize(pc::parse_script(text, script, error));
-  }
+  parse_repeatedly(state, text);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   state.SetComplexityN(state.range(0));
 }
@@ -44,11 +45,7 @@ BENCHMARK(BM_ScriptOneLongLine)->RangeMultiplier(4)->Range(1 << 16, 1 << 24)->Co
 void BM_ScriptBinaryRefused(benchmark::State& state) {
   std::string text;
   for (int64_t k = 0; k < state.range(0); ++k) text.push_back(static_cast<char>((k * 197 + 11) % 256));
-  for (auto _ : state) {
-    pc::Script script;
-    std::string error;
-    benchmark::DoNotOptimize(pc::parse_script(text, script, error));
-  }
+  parse_repeatedly(state, text);
 }
 BENCHMARK(BM_ScriptBinaryRefused)->RangeMultiplier(16)->Range(1 << 12, 1 << 24);
 

@@ -78,7 +78,7 @@ void draw_everywhere() {
   // Copy mode last, over everything: still four colours.
   for (int k = 0; k < 5; ++k)
     for (const Place& p : kPlaces)
-      gfx::putimage(p.x, p.y, {velnox::draw + velnox::kImageBytes * k, velnox::kImageBytes}, k % 3);
+      gfx::putimage(p.x, p.y, velnox::sprite(k), k % 3);
   const uint8_t* screen = gfx::screen();
   for (int i = 0; i < gfx::kWidth * gfx::kHeight; ++i) vf::check(screen[i] <= 3, "a pixel outside the four colours");
   gfx::closegraph();

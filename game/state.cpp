@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "game/flow.h"
+
 namespace velnox {
 
 int16_t xa;
@@ -79,6 +81,9 @@ void reset_state() {
   std::memset(draw, 0, sizeof draw);
   std::memset(scr, 0, sizeof scr);
   std::memset(scr2, 0, sizeof scr2);
+  game_number = 0;
+  wave_number = 0;
+  frame_number = 0;
 }
 
 }  // namespace velnox

@@ -108,7 +108,6 @@ TEST(Trace, CountsTheGamesWavesAndFramesOfARun) {
     v::gr = 10;
     v::df = 0;
     v::Phase();
-    v::game_number = 0;  // as the run's start leaves it
     v::after_frame = [] { lines.push_back(v::trace_line()); };
     EXPECT_EQ(pc.run([] {
       v::play_game();
