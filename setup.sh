@@ -26,8 +26,9 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# The build; `build -DVELNOX_WERROR=ON` for the project's own checks.
 build() {
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
 }
 
@@ -42,7 +43,8 @@ soak_figures() {
 # sanitizers.
 sanitizer_tests() {
   local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan}
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF \
+    -DVELNOX_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
 }
@@ -91,7 +93,7 @@ case "$cmd" in
     ;;
   test)
     install_missing
-    build
+    build -DVELNOX_WERROR=ON
     (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
     soak_figures "$BUILD" || true
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then

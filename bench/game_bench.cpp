@@ -14,12 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "app/script.h"
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/host_headless.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "hosts/headless/host_headless.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
 #include "screens/playfield.h"
 
 namespace {

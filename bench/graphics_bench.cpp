@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/script.h"
+#include "app/script.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/pc.h"
+#include "hosts/headless/host_headless.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/gfx.h"
-#include "platform/host.h"
-#include "platform/host_sdl.h"
-#include "platform/options.h"
-#include "platform/pacer.h"
-#include "platform/pc.h"
+#include "app/options.h"
+#include "hosts/sdl/host_sdl.h"
+#include "hosts/shared/pacer.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void run_plain(benchmark::State& state, int waits, unsigned ms) {
 void run_host(benchmark::State& state, int waits, unsigned ms, bool drawing) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::Options{});
+  std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::WindowConfig{});
   if (!host) {
     state.SkipWithError("no window");
     return;

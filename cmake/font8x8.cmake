@@ -26,4 +26,7 @@ add_custom_command(OUTPUT "${_velnox_gen}/font8x8.cpp"
   DEPENDS mkfont8x8 "${_velnox_psf}"
   COMMENT "Generating the 8 x 8 face"
   VERBATIM)
-list(APPEND VELNOX_GENERATED_SOURCES "${_velnox_gen}/font8x8.cpp")
+set(VELNOX_FONT8X8_SOURCE "${_velnox_gen}/font8x8.cpp")
+# The graphics layer's library is defined in another folder: it depends on
+# this target so that the generated source is made before it is compiled.
+add_custom_target(velnox_font8x8 DEPENDS "${VELNOX_FONT8X8_SOURCE}")

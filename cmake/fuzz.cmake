@@ -11,28 +11,29 @@ if(VELNOX_FUZZ)
   endif()
   set(VELNOX_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined
       -fno-omit-frame-pointer)
-  # The library gets coverage without libFuzzer's main; clang may warn where
-  # g++ does not, so its warnings are not errors here.
-  target_compile_options(velnox_core PRIVATE -fsanitize=fuzzer-no-link ${VELNOX_FUZZ_SANITIZE}
-                         -Wno-error)
-  target_link_options(velnox_core INTERFACE -fsanitize=address,undefined)
+  # The libraries get coverage without libFuzzer's main.
+  foreach(library velnox_gfx velnox_pc velnox_game velnox_host_shared velnox_app)
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${VELNOX_FUZZ_SANITIZE})
+    target_link_options(${library} INTERFACE -fsanitize=address,undefined)
+  endforeach()
   # Comparisons are traced to guide the fuzzer through the parsers; in the
   # pixel loops that tracing would cost most of the time and guide nothing.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/graphics.cpp
-                              ${CMAKE_SOURCE_DIR}/platform/text.cpp
-                              ${CMAKE_SOURCE_DIR}/platform/console.cpp
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/gfx/graphics.cpp
+                              ${CMAKE_SOURCE_DIR}/platform/gfx/text.cpp
+                              DIRECTORY ${CMAKE_SOURCE_DIR}/platform
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/pc/console.cpp
+                              DIRECTORY ${CMAKE_SOURCE_DIR}/platform
                               PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
-  file(GLOB VELNOX_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
   add_custom_target(velnox_fuzz)
-  foreach(source ${VELNOX_FUZZ_SOURCES})
-    get_filename_component(name ${source} NAME_WE)
-    add_executable(${name} ${source})
+  foreach(name console_fuzz jhf_fuzz script_fuzz sprites_fuzz)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     target_compile_options(${name} PRIVATE ${VELNOX_WARNINGS} -fsanitize=fuzzer
                            ${VELNOX_FUZZ_SANITIZE})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${name} PRIVATE velnox_core)
+    target_link_libraries(${name} PRIVATE velnox_app velnox_game velnox_host_shared)
     add_dependencies(velnox_fuzz ${name})
   endforeach()
 endif()

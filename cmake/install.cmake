@@ -3,13 +3,6 @@
 
 set(VELNOX_BMP ${CMAKE_BINARY_DIR}/VELNOX.BMP)
 
-# Where the installed data folder lies as seen from the installed program,
-# so that a copy installed under any prefix finds its own pictures.
-file(RELATIVE_PATH VELNOX_DATADIR_FROM_BINDIR
-  ${CMAKE_INSTALL_FULL_BINDIR} ${VELNOX_DATADIR})
-target_compile_definitions(velnox_core PUBLIC
-  VELNOX_DATADIR_FROM_BINDIR="${VELNOX_DATADIR_FROM_BINDIR}")
-
 install(TARGETS velnox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VELNOX_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/velnox)
 install(FILES ${CMAKE_SOURCE_DIR}/data/velnox.desktop

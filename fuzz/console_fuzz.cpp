@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/gfx.h"
-#include "platform/host.h"
-#include "platform/pc.h"
-#include "platform/services.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/gfx.h"
-#include "platform/hershey.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/hershey.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/script.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/pc.h"
-#include "platform/script.h"
-#include "platform/services.h"
+#include "hosts/headless/host_headless.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 
 namespace {
 

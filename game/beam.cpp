@@ -3,8 +3,8 @@
 #include "game/beam.h"
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 
 namespace velnox {
 

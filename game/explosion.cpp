@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 
 namespace velnox {
 

@@ -7,8 +7,8 @@
 
 #include "game/hits.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 
 namespace velnox {
 

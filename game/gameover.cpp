@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "screens/text.h"
 
 namespace velnox {

@@ -11,8 +11,8 @@
 #include "game/frame.h"
 #include "game/shot.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 
 namespace velnox {
 

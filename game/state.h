@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 namespace velnox {
 

@@ -2,7 +2,7 @@
 #include "screens/instructions.h"
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/text.h"
 
 namespace velnox {

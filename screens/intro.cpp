@@ -9,8 +9,8 @@
 #include "game/explosion.h"
 #include "game/frame.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "screens/text.h"
 
 namespace velnox {

@@ -2,8 +2,8 @@
 #include "screens/menus.h"
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "screens/text.h"
 
 namespace velnox {

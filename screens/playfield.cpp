@@ -2,7 +2,7 @@
 // standing in the right-hand strip and the score labels.
 #include "screens/playfield.h"
 
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 namespace velnox {
 

@@ -1,8 +1,8 @@
 // Centred text and the key wait.
 #include "screens/text.h"
 
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 
 namespace velnox {
 

@@ -25,7 +25,7 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "tests/game_support.h"
 #include "tests/support/harness.h"
 

@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "platform/gfx.h"
-#include "platform/hershey.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/hershey.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/playfield.h"
 #include "tests/game_support.h"
 #include "tests/support/harness.h"

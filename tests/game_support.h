@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "tests/support/harness.h"
 
 namespace game_test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "tests/game_support.h"
 #include "tests/support/harness.h"
 

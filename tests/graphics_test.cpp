@@ -17,7 +17,8 @@
 
 #include <unistd.h>
 
-#include "platform/gfx.h"
+#include "hosts/shared/png.h"
+#include "platform/gfx/gfx.h"
 
 namespace {
 
@@ -606,7 +607,7 @@ std::string temp_file(const char* name) {
 TEST_F(GraphicsLayer, SavePngWritesTheScreenAsIndexedColour) {
   scribble();
   const std::string path = temp_file("screen.png");
-  ASSERT_TRUE(gfx::save_png(path.c_str()));
+  ASSERT_TRUE(pc::save_png(path.c_str()));
   PngImage img;
   ASSERT_TRUE(read_png(path, img));
   std::remove(path.c_str());
@@ -629,7 +630,7 @@ TEST_F(GraphicsLayer, WriteIndexedPngTakesAnyPictureAndRefusesBadOnes) {
   std::vector<uint8_t> pic(640 * 200);
   for (std::size_t k = 0; k < pic.size(); ++k) pic[k] = static_cast<uint8_t>(k % 7 == 0);
   const std::string path = temp_file("text.png");
-  ASSERT_TRUE(gfx::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
+  ASSERT_TRUE(pc::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
   PngImage img;
   ASSERT_TRUE(read_png(path, img));
   EXPECT_EQ(img.width, 640u);
@@ -637,9 +638,9 @@ TEST_F(GraphicsLayer, WriteIndexedPngTakesAnyPictureAndRefusesBadOnes) {
   EXPECT_EQ(img.pixels, pic);
 
   pic[5] = 2;  // no such palette entry
-  EXPECT_FALSE(gfx::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
+  EXPECT_FALSE(pc::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
   std::remove(path.c_str());
-  EXPECT_FALSE(gfx::save_png("/nonexistent-folder/velnox/screen.png"));
+  EXPECT_FALSE(pc::save_png("/nonexistent-folder/velnox/screen.png"));
 }
 
 }  // namespace

@@ -29,18 +29,19 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/script.h"
 #include "game/flow.h"
 #include "game/gameover.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/hershey.h"
-#include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/host_sdl.h"
-#include "platform/options.h"
-#include "platform/pc.h"
-#include "platform/script.h"
-#include "platform/services.h"
+#include "hosts/headless/host_headless.h"
+#include "hosts/sdl/host_sdl.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/hershey.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 #include "screens/instructions.h"
 #include "screens/intro.h"
 #include "screens/menus.h"
@@ -1107,7 +1108,7 @@ TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fresh_start();
-    pc::Options options;
+    pc::WindowConfig options;
     options.mute = true;
     std::unique_ptr<pc::Host> host = pc::make_sdl_host(options);
     if (!host) _exit(90);

@@ -10,8 +10,8 @@
 
 #include "game/frame.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/pc.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/pc.h"
 #include "tests/game_support.h"
 #include "tests/support/harness.h"
 

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/interrupt.h"
-#include "platform/pc.h"
+#include "app/interrupt.h"
+#include "hosts/shared/stop.h"
+#include "platform/pc/pc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct Interrupted : ::testing::Test {
   }
   void TearDown() override {
     std::signal(SIGINT, SIG_DFL);
-    pc::clear_interrupt();
+    pc::clear_stop();
   }
 };
 
@@ -38,7 +39,7 @@ TEST_F(Interrupted, KeyWaitEndsTheRunThoughKeysAreLeft) {
 }
 
 TEST(NotInterrupted, WaitsAndKeysRunOn) {
-  pc::clear_interrupt();
+  pc::clear_stop();
   velnox_test::Headless pc_box("key a\n");
   int code = 0;
   EXPECT_EQ(pc_box.run([&] {

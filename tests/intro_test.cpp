@@ -5,8 +5,9 @@
 #include <span>
 
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/host.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
 #include "screens/intro.h"
 #include "tests/support/harness.h"
 

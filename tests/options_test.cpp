@@ -1,7 +1,7 @@
 // The command line.
 #include <gtest/gtest.h>
 
-#include "platform/options.h"
+#include "app/options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Sleep-debt pacing in virtual time: a clock that moves only when the
 // sleeper or the "work" moves it, and a sleeper that wakes late by a chosen
 // amount.
-#include "platform/pacer.h"
+#include "hosts/shared/pacer.h"
 
 #include <gtest/gtest.h>
 

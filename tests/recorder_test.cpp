@@ -1,7 +1,7 @@
 // The record of a run: what the services read becomes a script that gives the
 // same reads again, written so that the file is whole at every moment; on the
 // headless host and on the window host.
-#include "platform/recorder.h"
+#include "app/recorder.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -21,14 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/host.h"
-#include "platform/host_sdl.h"
-#include "platform/keys.h"
-#include "platform/options.h"
-#include "platform/pc.h"
-#include "platform/script.h"
-#include "platform/services.h"
+#include "app/options.h"
+#include "app/script.h"
+#include "hosts/sdl/host_sdl.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -52,7 +53,7 @@ class RecorderTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    pc::set_recorder(nullptr);
+    pc::set_input_log(nullptr);
     fs::remove_all(dir_);
   }
   fs::path path(const char* name) const { return dir_ / name; }
@@ -109,10 +110,10 @@ struct Played {
 
 Played play(const std::string& script, pc::Recorder* recorder) {
   velnox_test::Headless pc(script);
-  pc::set_recorder(recorder);
+  pc::set_input_log(recorder);
   Played p;
   EXPECT_EQ(pc.run([&p] { p.reads = session(); }), -1);
-  pc::set_recorder(nullptr);
+  pc::set_input_log(nullptr);
   p.console = pc.console();
   return p;
 }
@@ -316,14 +317,14 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   gfx::closegraph();
   pc::reset_services();
-  std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::Options{});
+  std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::WindowConfig{});
   ASSERT_NE(host, nullptr);
   pc::set_host(host.get());
   const fs::path file = fs::path(::testing::TempDir()) / "velnox_sdl_record.txt";
   pc::Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;
-  pc::set_recorder(&recorder);
+  pc::set_input_log(&recorder);
 
   auto key = [](SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -371,7 +372,7 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   char line[40];
   first << pc::gets(line, sizeof line);
 
-  pc::set_recorder(nullptr);
+  pc::set_input_log(nullptr);
   EXPECT_TRUE(recorder.close());
   pc::set_host(nullptr);
   host->shutdown(0);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/instructions.h"
 #include "tests/support/harness.h"
 

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "hosts/shared/png.h"
+#include "platform/gfx/gfx.h"
 #include "screens/instructions.h"
 #include "screens/intro.h"
 #include "screens/menus.h"
@@ -243,7 +244,7 @@ TEST_P(Layout, EveryItemWholeOnTheScreenAndNoneOverlapping) {
   ASSERT_EQ(pc.run(screen.run), screen.status);
   ASSERT_TRUE(gfx::graphics_open());
   if (const char* dir = std::getenv("VELNOX_SHOTS_DIR")) {
-    EXPECT_TRUE(gfx::save_png((std::string(dir) + "/" + screen.name + ".png").c_str()));
+    EXPECT_TRUE(pc::save_png((std::string(dir) + "/" + screen.name + ".png").c_str()));
   }
   std::vector<uint8_t> real(gfx::kWidth * gfx::kHeight);
   for (int y = 0; y < gfx::kHeight; ++y) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/menus.h"
 #include "tests/support/harness.h"
 

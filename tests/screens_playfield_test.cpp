@@ -1,7 +1,7 @@
 // The game screen drawn by Phase.
 #include <gtest/gtest.h>
 
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/playfield.h"
 #include "tests/support/harness.h"
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/host.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
 #include "screens/text.h"
 #include "tests/support/harness.h"
 

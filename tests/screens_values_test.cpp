@@ -5,7 +5,7 @@
 #include <span>
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/values.h"
 #include "tests/support/harness.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/script.h"
+#include "app/script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The windowed host under SDL's dummy video and sound drivers: the window and
 // what it shows, quitting, key codes, the window's own keys, the flag byte.
-#include "platform/host_sdl.h"
+#include "hosts/sdl/host_sdl.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/pc.h"
-#include "platform/scaler.h"
+#include "hosts/sdl/scaler.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class SdlHost : public ::testing::Test {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     gfx::closegraph();
     pc::reset_services();
-    host = pc::make_sdl_host(pc::Options{});
+    host = pc::make_sdl_host(pc::WindowConfig{});
     ASSERT_NE(host, nullptr);
     pc::set_host(host.get());
     for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);

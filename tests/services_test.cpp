@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx.h"
-#include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/keys.h"
-#include "platform/pc.h"
-#include "platform/services.h"
+#include "hosts/headless/host_headless.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 #include "support/harness.h"
 
 namespace {

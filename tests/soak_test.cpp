@@ -16,8 +16,8 @@
 
 #include "game/flow.h"
 #include "game/state.h"
-#include "platform/gfx.h"
-#include "platform/keys.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pc/keys.h"
 #include "screens/playfield.h"
 #include "tests/support/harness.h"
 

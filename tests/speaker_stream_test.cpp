@@ -1,7 +1,7 @@
 // The speaker behind a simulated sound device whose callbacks come at uneven
 // times: tones keep their sample-exact lengths and spacing, a fixed latency
 // behind the game.
-#include "platform/speaker_stream.h"
+#include "hosts/sdl/speaker_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 #include "screens/sprites.h"
 #include "tests/support/harness.h"
 

@@ -1,6 +1,6 @@
 // The speaker synthesis, measured on rendered WAV files: where each tone
 // starts, how many bursts a beam's crackle gives, and their pitches.
-#include "platform/synth.h"
+#include "hosts/shared/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   out += "// Generated at build time by tools/mkfont8x8; do not edit.\n";
-  out += "#include \"platform/font8x8.h\"\n\nnamespace gfx {\n\n";
+  out += "#include \"platform/gfx/font8x8.h\"\n\nnamespace gfx {\n\n";
   out += "const uint8_t kFont8x8[256][8] = {\n";
   for (uint32_t c = 0; c < 256; ++c) {
     const bool wanted = (c >= 32 && c <= 126) || c >= 160;

@@ -1,0 +1,163 @@
+// The command line. Every option may be written "--name VALUE" or
+// "--name=VALUE"; `args` are the words after the program's name.
+#include <charconv>
+#include <string_view>
+
+#include "app/options.h"
+
+namespace pc {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velnox [options]\n"
+    "Plays VELNOX in a window, with the PC speaker's sound.\n"
+    "\n"
+    "Window:\n"
+    "  --scale N         window size: N times 320 x 200 (1 to 16)\n"
+    "  --fullscreen      fill the screen\n"
+    "  --square-pixels   square pixels instead of the tall pixels of 4:3\n"
+    "  --mute            no sound\n"
+    "\n"
+    "Without a window (for tests and recordings):\n"
+    "  --headless        no window and no sound device; time is virtual\n"
+    "  --script FILE     input: key K, line TEXT, hold FLAGS N, time SECONDS\n"
+    "  --shots DIR       the screen as DIR/001.png, 002.png, ... at every key\n"
+    "                    read and at the end\n"
+    "  --sound-log FILE  a line per speaker change: milliseconds, then Hz or off\n"
+    "  --wav FILE        the speaker's sound as a WAV file\n"
+    "  --clock SECONDS   where the clock starts (seconds since 1970)\n"
+    "\n"
+    "With or without a window:\n"
+    "  --record FILE     every input the game takes, as a script that\n"
+    "                    --headless --script FILE plays again\n"
+    "  --trace FILE      the game's state after every frame, a line of\n"
+    "                    tab-separated columns per frame\n"
+    "\n"
+    "  -h, --help        this text\n"
+    "  --version         the version\n";
+
+ParseResult fail(std::string message) {
+  ParseResult r;
+  r.exit_status = 2;
+  r.message = "velnox: " + message + "\nTry 'velnox --help'.";
+  return r;
+}
+
+template <typename T>
+bool whole_number(const std::string& text, T& value) {
+  if (text.empty() || text[0] == '+') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options& o = r.options;
+  // Options that mean something only without a window, by the first one seen.
+  std::string headless_only;
+
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    std::string name = args[k];
+    std::string value;
+    bool inline_value = false;
+    if (name.rfind("--", 0) == 0) {
+      const std::size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        inline_value = true;
+      }
+    }
+    // Takes the option's value: after '=' or the next word.
+    auto take = [&](std::string& out) {
+      if (inline_value) {
+        out = value;
+      } else if (k + 1 < args.size()) {
+        out = args[++k];
+      } else {
+        return false;
+      }
+      return true;
+    };
+    auto flag = [&](bool& out) {
+      if (inline_value) return false;
+      out = true;
+      return true;
+    };
+
+    if (name == "--help" || name == "-h") {
+      r = ParseResult{};
+      r.exit_status = 0;
+      r.message = kUsage;
+      return r;
+    }
+    if (name == "--version") {
+      r = ParseResult{};
+      r.exit_status = 0;
+      r.message = "velnox " VELNOX_VERSION "\n";
+      return r;
+    }
+
+    std::string* text = nullptr;
+    bool* on = nullptr;
+    bool needs_headless = false;
+    if (name == "--script") {
+      text = &o.script, needs_headless = true;
+    } else if (name == "--shots") {
+      text = &o.shots, needs_headless = true;
+    } else if (name == "--sound-log") {
+      text = &o.sound_log, needs_headless = true;
+    } else if (name == "--wav") {
+      text = &o.wav, needs_headless = true;
+    } else if (name == "--record") {
+      text = &o.record;
+    } else if (name == "--trace") {
+      text = &o.trace;
+    } else if (name == "--headless") {
+      on = &o.headless;
+    } else if (name == "--fullscreen") {
+      on = &o.fullscreen;
+    } else if (name == "--square-pixels") {
+      on = &o.square_pixels;
+    } else if (name == "--mute") {
+      on = &o.mute;
+    } else if (name == "--clock") {
+      std::string v;
+      if (!take(v)) return fail("--clock needs a value (seconds since 1970)");
+      if (!whole_number(v, o.clock) || o.clock < 0) {
+        return fail("--clock needs whole seconds since 1970, not '" + v + "'");
+      }
+      o.clock_set = true;
+      if (headless_only.empty()) headless_only = name;
+      continue;
+    } else if (name == "--scale") {
+      std::string v;
+      if (!take(v)) return fail("--scale needs a value (1 to 16)");
+      if (!whole_number(v, o.scale) || o.scale < 1 || o.scale > 16) {
+        return fail("--scale needs a whole number from 1 to 16, not '" + v + "'");
+      }
+      continue;
+    } else if (name.rfind("-", 0) == 0) {
+      return fail("unknown option '" + name + "'");
+    } else {
+      return fail("unexpected argument '" + name + "'");
+    }
+
+    if (text != nullptr) {
+      if (!take(*text)) return fail(name + " needs a value");
+      if (text->empty()) return fail(name + " needs a non-empty value");
+    } else if (!flag(*on)) {
+      return fail(name + " takes no value");
+    }
+    if (needs_headless && headless_only.empty()) headless_only = name;
+  }
+
+  if (!o.headless && !headless_only.empty()) {
+    return fail(headless_only + " needs --headless");
+  }
+  return r;
+}
+
+}  // namespace pc

@@ -1,0 +1,187 @@
+// The script reader.
+#include "app/script.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pc {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trim_left(std::string_view s) {
+  const std::size_t k = s.find_first_not_of(kBlanks);
+  return k == std::string_view::npos ? std::string_view{} : s.substr(k);
+}
+
+// Splits off the next blank-separated word of s.
+std::string_view next_word(std::string_view& s) {
+  s = trim_left(s);
+  const std::size_t end = std::min(s.find_first_of(kBlanks), s.size());
+  const std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
+
+bool parse_count(std::string_view text, int64_t& value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// A word of the script as a message shows it: its first 32 characters, with
+// bytes that are not printable 7-bit text written as \xHH, so that a binary
+// or huge file still gives a short message that is safe on a terminal.
+std::string quoted(std::string_view s) {
+  constexpr std::size_t kShown = 32;
+  std::string out = "\"";
+  for (std::size_t k = 0; k < s.size() && k < kShown; ++k) {
+    const auto c = static_cast<unsigned char>(s[k]);
+    if (c >= 32 && c <= 126) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  if (s.size() > kShown) out += "...";
+  return out + "\"";
+}
+
+// Parses one line into `script`; returns an error message or "".
+std::string parse_line(std::string_view line, Script& script) {
+  std::string_view rest = line;
+  const std::string_view item = next_word(rest);
+  if (item.empty() || item[0] == '#') return {};
+
+  if (item == "line") {
+    // The text after the one blank that follows the word, exactly as written.
+    if (!rest.empty()) rest.remove_prefix(1);
+    if (!line_keys(rest, script.keys)) return "line text holds a character that cannot be typed";
+    return {};
+  }
+
+  std::string_view args[2];
+  int wanted = 0;
+  if (item == "key" || item == "time") {
+    wanted = 1;
+  } else if (item == "hold") {
+    wanted = 2;
+  } else {
+    return "unknown item " + quoted(item) + " (expected key, line, hold or time)";
+  }
+  for (int k = 0; k < wanted; ++k) {
+    args[k] = next_word(rest);
+    if (args[k].empty()) return quoted(item) + " needs " + (wanted == 1 ? "an argument" : "two arguments");
+  }
+  const std::string_view extra = next_word(rest);
+  if (!extra.empty() && extra[0] != '#') return "unexpected " + quoted(extra) + " after " + quoted(item);
+
+  if (item == "key") {
+    KeyPress key{};
+    if (!key_by_name(args[0], key.ascii, key.scan)) return "unknown key " + quoted(args[0]);
+    script.keys.push_back(key);
+  } else if (item == "time") {
+    int64_t seconds = 0;
+    if (!parse_count(args[0], seconds)) return "time needs whole seconds, not " + quoted(args[0]);
+    script.times.push_back(seconds);
+  } else {
+    HoldItem hold{};
+    if (!parse_flags(args[0], hold.flags)) {
+      return "unknown flags " + quoted(args[0]) + " (none, or rshift, lshift, ctrl, alt joined with +)";
+    }
+    if (!parse_count(args[1], hold.reads) || hold.reads < 1) {
+      return "hold needs a count of reads of 1 or more, not " + quoted(args[1]);
+    }
+    script.holds.push_back(hold);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool parse_flags(std::string_view text, uint8_t& flags) {
+  if (text == "none") {
+    flags = 0;
+    return true;
+  }
+  uint8_t result = 0;
+  while (true) {
+    const std::size_t plus = text.find('+');
+    const std::string_view name = text.substr(0, plus);
+    if (name == "rshift") {
+      result |= kRightShift;
+    } else if (name == "lshift") {
+      result |= kLeftShift;
+    } else if (name == "ctrl") {
+      result |= kCtrl;
+    } else if (name == "alt") {
+      result |= kAlt;
+    } else {
+      return false;
+    }
+    if (plus == std::string_view::npos) break;
+    text.remove_prefix(plus + 1);
+  }
+  flags = result;
+  return true;
+}
+
+bool line_keys(std::string_view text, std::vector<KeyPress>& keys) {
+  std::vector<KeyPress> typed;
+  for (const char c : text) {
+    KeyPress key{};
+    if (!key_for_char(c, key.ascii, key.scan)) return false;
+    typed.push_back(key);
+  }
+  typed.push_back(KeyPress{13, 0x1C});
+  keys.insert(keys.end(), typed.begin(), typed.end());
+  return true;
+}
+
+bool parse_script(std::string_view text, Script& script, std::string& error) {
+  Script parsed;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string message = parse_line(line, parsed);
+    if (!message.empty()) {
+      error = "line " + std::to_string(number) + ": " + message;
+      return false;
+    }
+  }
+  script.keys.insert(script.keys.end(), parsed.keys.begin(), parsed.keys.end());
+  script.holds.insert(script.holds.end(), parsed.holds.begin(), parsed.holds.end());
+  script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
+  return true;
+}
+
+bool load_script(const std::string& path, Script& script, std::string& error) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path, ec)) {
+    error = path + ": cannot read the script";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = path + ": cannot read the script";
+    return false;
+  }
+  if (!parse_script(text.str(), script, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+// The desktop host: an SDL2 window showing the text or graphics screen, the
+// keyboard, paced waits and the speaker through the sound device.
+#pragma once
+
+#include <memory>
+
+#include "platform/pc/host.h"
+
+namespace pc {
+
+// The window's options from the command line.
+struct WindowConfig {
+  int scale = 0;               // N times 320 x 200; 0 picks a comfortable size
+  bool fullscreen = false;
+  bool square_pixels = false;  // a 320 x 200 frame instead of 4:3
+  bool mute = false;
+};
+
+// Opens the window (and the sound device unless muted). Without a display it
+// prints one error line and gives nullptr; without a sound device it warns
+// once and plays on silently.
+std::unique_ptr<Host> make_sdl_host(const WindowConfig& config);
+
+}  // namespace pc

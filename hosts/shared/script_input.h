@@ -1,0 +1,25 @@
+// Scripted input as a host takes it: keys (lines already turned into their
+// keys), runs of keyboard flag reads, and clock readings. The program's
+// script reader makes it from a --script file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/keys.h"
+
+namespace pc {
+
+struct HoldItem {
+  uint8_t flags;
+  int64_t reads;
+};
+
+// Keys and lines form one stream, holds another, times a third.
+struct Script {
+  std::vector<KeyPress> keys;
+  std::vector<HoldItem> holds;
+  std::vector<int64_t> times;
+};
+
+}  // namespace pc

@@ -1,0 +1,193 @@
+// The .jhf reader, the font search path and the font cache.
+#include "platform/gfx/hershey.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/gfx.h"
+
+namespace gfx::hershey {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 1 << 20;  // real files are about 10 KB
+
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// A fixed-width number field: digits with optional leading blanks.
+bool read_field(std::string_view field, int& value) {
+  value = 0;
+  bool digits = false;
+  for (char c : field) {
+    if (c == ' ' && !digits) continue;
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    digits = true;
+  }
+  return digits;
+}
+
+// One glyph record starting at `p`, which is at the start of a line.
+// Its pairs may run on over line ends, which are skipped.
+bool read_glyph(std::string_view text, std::size_t& p, Font& font, Glyph& g) {
+  std::size_t eol = p;
+  while (eol < text.size() && !is_line_end(text[eol])) ++eol;
+  if (eol - p < 8) return false;
+  int number = 0, count = 0;
+  if (!read_field(text.substr(p, 5), number) || !read_field(text.substr(p + 5, 3), count) ||
+      count < 1)
+    return false;
+  p += 8;
+  g.first = static_cast<uint32_t>(font.points.size());
+  for (int k = 0; k < count; ++k) {
+    char pair[2];
+    for (char& c : pair) {
+      while (p < text.size() && is_line_end(text[p])) ++p;
+      if (p >= text.size()) return false;
+      c = text[p++];
+      if (c < ' ' || c > '~') return false;
+    }
+    if (k == 0) {
+      g.left = static_cast<int16_t>(pair[0] - 'R');
+      g.right = static_cast<int16_t>(pair[1] - 'R');
+      if (g.right < g.left) return false;
+    } else if (pair[0] == ' ' && pair[1] == 'R') {
+      font.points.push_back({kPenUp, 0});
+    } else {
+      font.points.push_back({static_cast<int8_t>(pair[0] - 'R'), static_cast<int8_t>(pair[1] - 'R')});
+    }
+  }
+  g.count = static_cast<uint32_t>(font.points.size()) - g.first;
+  g.present = true;
+  // Whatever follows the pairs on their last line is not part of the glyph.
+  while (p < text.size() && !is_line_end(text[p])) ++p;
+  return true;
+}
+
+bool blank_line(std::string_view text, std::size_t p) {
+  for (; p < text.size() && !is_line_end(text[p]); ++p)
+    if (text[p] != ' ' && text[p] != '\t') return false;
+  return true;
+}
+
+std::string g_path;
+bool g_path_set = false;
+
+enum class State { kUntried, kLoaded, kFailed };
+struct Slot {
+  State state = State::kUntried;
+  std::unique_ptr<Font> font;
+};
+std::array<Slot, 5> g_fonts;
+
+std::string search_path() {
+  if (g_path_set) return g_path;
+  const char* env = std::getenv("VELNOX_FONT_PATH");
+  if (env != nullptr && *env != '\0') return env;
+  return VELNOX_HERSHEY_DIR;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  // A read that fails (a folder where the file should be) throws from the
+  // stream's buffer: that font cannot be read. No more than one byte past
+  // the limit is read, so an endless file costs nothing either.
+  try {
+    out.resize(kMaxFileBytes + 1);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
+  return !in.bad() && out.size() <= kMaxFileBytes;
+}
+
+std::unique_ptr<Font> load(int number) {
+  const std::string folders = search_path();
+  const std::string name = file_name(number);
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    std::string text;
+    if (!read_file(folder + "/" + name, text)) continue;
+    // The first file found is the font; a broken one is not passed over.
+    auto font = std::make_unique<Font>();
+    if (!parse_jhf(text, *font)) return nullptr;
+    return font;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parse_jhf(std::string_view text, Font& out) {
+  out = Font{};
+  std::size_t p = 0;
+  int next = 0;
+  while (p < text.size()) {
+    if (is_line_end(text[p])) {
+      ++p;
+      continue;
+    }
+    if (blank_line(text, p)) {
+      while (p < text.size() && !is_line_end(text[p])) ++p;
+      continue;
+    }
+    Glyph g;
+    if (!read_glyph(text, p, out, g)) return false;
+    if (next < kGlyphs) out.glyphs[static_cast<std::size_t>(next)] = g;
+    ++next;
+  }
+  if (next < '~' - kFirstChar + 1) return false;
+
+  const Glyph* h = out.glyph('H');
+  bool ink = false;
+  for (uint32_t k = 0; k < h->count; ++k) {
+    const Point pt = out.points[h->first + k];
+    if (pt.x == kPenUp) continue;
+    if (!ink || pt.y < out.cap_top) out.cap_top = pt.y;
+    if (!ink || pt.y > out.baseline) out.baseline = pt.y;
+    ink = true;
+  }
+  return ink && out.baseline > out.cap_top;
+}
+
+const char* file_name(int font) {
+  switch (font) {
+    case kTriplexFont: return "rowmant.jhf";
+    case kSmallFont: return "rowmans.jhf";
+    case kSansSerifFont: return "futural.jhf";
+    case kGothicFont: return "gothiceng.jhf";
+    default: return nullptr;
+  }
+}
+
+const Font* font(int number) {
+  if (file_name(number) == nullptr) return nullptr;
+  Slot& slot = g_fonts[static_cast<std::size_t>(number)];
+  if (slot.state == State::kUntried) {
+    slot.font = load(number);
+    slot.state = slot.font ? State::kLoaded : State::kFailed;
+  }
+  return slot.font.get();
+}
+
+}  // namespace gfx::hershey
+
+namespace gfx {
+
+void set_font_path(const char* folders) {
+  hershey::g_path_set = folders != nullptr;
+  hershey::g_path = folders != nullptr ? folders : "";
+  for (auto& slot : hershey::g_fonts) slot = {};
+}
+
+}  // namespace gfx

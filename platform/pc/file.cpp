@@ -1,0 +1,125 @@
+// Reading a file the way the old run time's text mode did: every carriage
+// return (13) is dropped and an end-of-file mark (26) ends the data. A data
+// file named without a folder is found where the game's data lives: the
+// current folder first (so a file of the player's own wins), then
+// $VELNOX_DATA_DIR when it is set, else the data folder of the install this
+// program belongs to and the one compiled in.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/pc/pc.h"
+#include "platform/pc/services.h"
+
+namespace pc {
+namespace {
+
+constexpr int kFirstHandle = 5;  // 0..4 are the standard devices
+constexpr int kReadOnly = 1;
+constexpr unsigned char kReturn = 13, kEndMark = 26;
+
+struct OpenFile {
+  std::FILE* file = nullptr;
+  bool ended = false;  // the end mark has been met
+};
+
+std::array<OpenFile, 16> files;
+
+#ifndef VELNOX_DATADIR
+#define VELNOX_DATADIR "."
+#endif
+
+// The folders a data file named without a folder is looked for in, after the
+// current one.
+std::vector<std::string> data_folders() {
+  const char* env = std::getenv("VELNOX_DATA_DIR");
+  if (env != nullptr && *env != '\0') return {env};
+  std::vector<std::string> folders;
+#ifdef VELNOX_DATADIR_FROM_BINDIR
+  // Found from where the program itself lies, so that a copy installed under
+  // any prefix (or unpacked from its package anywhere) reads its own data.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back((program.parent_path() / VELNOX_DATADIR_FROM_BINDIR).lexically_normal());
+#endif
+  folders.emplace_back(VELNOX_DATADIR);
+  return folders;
+}
+
+std::FILE* open_data_file(const char* path) {
+  if (std::FILE* file = std::fopen(path, "rb")) return file;
+  if (*path == '\0' || std::filesystem::path(path).has_parent_path()) return nullptr;
+  for (const std::string& folder : data_folders()) {
+    const std::string candidate = folder + "/" + path;
+    if (std::FILE* file = std::fopen(candidate.c_str(), "rb")) return file;
+  }
+  return nullptr;
+}
+
+OpenFile* lookup(int handle) {
+  const int index = handle - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(files.size())) return nullptr;
+  OpenFile& f = files[static_cast<std::size_t>(index)];
+  return f.file != nullptr ? &f : nullptr;
+}
+
+}  // namespace
+
+int open(const char* path, int access) {
+  if (path == nullptr || access != kReadOnly) return -1;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (files[k].file != nullptr) continue;
+    std::FILE* file = open_data_file(path);
+    if (file == nullptr) return -1;
+    files[k] = OpenFile{file, false};
+    return kFirstHandle + static_cast<int>(k);
+  }
+  return -1;
+}
+
+int read(int handle, void* buf, unsigned count) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr || (buf == nullptr && count > 0)) return -1;
+  if (f->ended || count == 0) return 0;
+  auto* out = static_cast<unsigned char*>(buf);
+  std::vector<unsigned char> taken(count);
+  std::size_t want = count;
+  std::size_t stored = 0;
+  // Take the bytes asked for; while the last one taken is a 13 (dropped),
+  // take one more in its place.
+  while (want > 0) {
+    const std::size_t got = std::fread(taken.data(), 1, want, f->file);
+    for (std::size_t k = 0; k < got; ++k) {
+      const unsigned char b = taken[k];
+      if (b == kEndMark) {
+        f->ended = true;
+        return static_cast<int>(stored);
+      }
+      if (b != kReturn) out[stored++] = b;
+    }
+    if (got < want || taken[got - 1] != kReturn) break;
+    want = 1;
+  }
+  return static_cast<int>(stored);
+}
+
+int close(int handle) {
+  OpenFile* f = lookup(handle);
+  if (f == nullptr) return -1;
+  std::fclose(f->file);
+  *f = OpenFile{};
+  return 0;
+}
+
+void reset_files() {
+  for (OpenFile& f : files) {
+    if (f.file != nullptr) std::fclose(f.file);
+    f = OpenFile{};
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+// What a host calls on the PC services: pushing keys into the keyboard
+// buffer, drawing the text screen it shows, and putting the services back
+// to their start.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// The keyboard buffer, 15 keys like the PC's; further keys are dropped.
+// A key is its character code and its scan code (character 0 for extended
+// keys). Returns false when the key was dropped.
+bool keyboard_push(uint8_t ascii, uint8_t scan);
+void keyboard_clear();
+
+// The text-mode console as the host shows it: 80 x 25 cells.
+inline constexpr int kTextCols = 80, kTextRows = 25;
+// The text screen's colours: 0 black, 1 light grey.
+inline constexpr uint8_t kTextPalette[2][3] = {{0x00, 0x00, 0x00}, {0xAA, 0xAA, 0xAA}};
+// Draws the text screen into 640 x 200 pixels of those two colours.
+void render_text_screen(uint8_t* pixels);
+// Grows whenever the text screen changes.
+uint64_t text_version();
+
+// Puts every service back to its start: empty keyboard buffer, cleared
+// console with the cursor home, generator seeded with 1, speaker off.
+void reset_services();
+
+}  // namespace pc
