@@ -27,7 +27,9 @@
 #include "game/state.h"
 #include "platform/gfx/gfx.h"
 #include "tests/game_support.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/program.h"
 
 extern char** environ;
 
@@ -230,10 +232,7 @@ TEST_F(WholeRun, HunterWinsFiftyWavesOnHardAndEntersItsName) {
 // ---------------------------------------------------------------------------
 // The built program.
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using velnox_test::read_text;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -283,15 +282,12 @@ class RecordedRun : public ::testing::Test {
 
   // The exit status; standard output and error go to out-NAME.txt and err-NAME.txt.
   int run(const std::string& name, const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" VELNOX_PROGRAM "' " + args +
-                                " >out-" + name + ".txt 2>err-" + name + ".txt </dev/null";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return velnox_test::run_built_program_to(dir_, args, "out-" + name + ".txt", "err-" + name + ".txt");
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
-  std::string read(const std::string& name) const { return slurp(dir_ / name); }
+  std::string read(const std::string& name) const { return read_text(dir_ / name); }
 
   fs::path dir_;
 };
@@ -462,11 +458,11 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Nothing was read before the first key wait; the files are whole.
-  const std::string written = slurp(record);
+  const std::string written = read_text(record);
   EXPECT_EQ(lines_of(written).size(), 1u) << written;
   EXPECT_EQ(written.rfind("# ", 0), 0u);
-  EXPECT_EQ(slurp(trace).rfind("game\twave\tframe\t", 0), 0u);
-  EXPECT_EQ(lines_of(slurp(trace)).size(), 1u);
+  EXPECT_EQ(read_text(trace).rfind("game\twave\tframe\t", 0), 0u);
+  EXPECT_EQ(lines_of(read_text(trace)).size(), 1u);
 }
 
 }  // namespace

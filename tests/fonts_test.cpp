@@ -16,6 +16,7 @@
 
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/hershey.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -96,10 +97,7 @@ void expect_apart(std::initializer_list<Line> lines) {
         << std::data(lines)[k].text << " / " << std::data(lines)[k + 1].text;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using velnox_test::read_text;
 
 class StrokedFonts : public ::testing::Test {
  protected:
@@ -419,7 +417,7 @@ TEST_F(StrokedFonts, EnvironmentGivesTheDefaultPath) {
 }
 
 TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
-  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "rowmant.jhf");
+  const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "rowmant.jhf");
   ASSERT_GT(real.size(), 1000u);
   const std::string cases[] = {
       "",                                          // empty
@@ -445,7 +443,7 @@ TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
 
 TEST_F(StrokedFonts, GlyphsContinuedOnTheNextLineAreRead) {
   // The same font with every glyph line broken after 40 characters.
-  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "gothiceng.jhf");
+  const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "gothiceng.jhf");
   std::string wrapped;
   std::size_t column = 0;
   for (char c : real) {
@@ -475,7 +473,7 @@ TEST_F(StrokedFonts, GlyphsContinuedOnTheNextLineAreRead) {
 
 TEST_F(StrokedFonts, ReaderRejectsWhatIsNotAFont) {
   gfx::hershey::Font font;
-  const std::string real = read_file(fs::path(VELNOX_HERSHEY_DIR) / "futural.jhf");
+  const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "futural.jhf");
   ASSERT_TRUE(gfx::hershey::parse_jhf(real, font));
   for (int c = 32; c <= 126; ++c) EXPECT_NE(font.glyph(static_cast<unsigned char>(c)), nullptr) << c;
   EXPECT_EQ(font.glyph(31), nullptr);

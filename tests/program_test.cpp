@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = velnox_test::ProgramOutcome;
+using velnox_test::read_text;
 
 class Program : public ::testing::Test {
  protected:
@@ -38,16 +33,7 @@ class Program : public ::testing::Test {
 
   // Runs the program in the test's own folder with these arguments (already
   // quoted where needed).
-  Outcome run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" VELNOX_PROGRAM "' " + args +
-                                " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome r{};
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
-  }
+  Outcome run(const std::string& args) { return velnox_test::run_built_program(dir_, args); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
@@ -103,7 +89,7 @@ TEST_F(Program, CtrlCAtTheFirstKeyWaitEndsWithStatusZeroAndTheShots) {
   EXPECT_TRUE(fs::exists(dir_ / "shots" / "001.png"));
   EXPECT_TRUE(fs::exists(dir_ / "shots" / "002.png"));
   EXPECT_FALSE(fs::exists(dir_ / "shots" / "003.png"));
-  EXPECT_EQ(slurp(dir_ / "sound.log"), "");
+  EXPECT_EQ(read_text(dir_ / "sound.log"), "");
 }
 
 // One key for every wait, from the loading to the end of a game: the first
@@ -150,7 +136,7 @@ TEST_F(Program, SoundLogAndWavOfTheIntro) {
   write("s.txt", "key space\n");
   const Outcome r = run("--headless --script s.txt --sound-log sound.log --wav sound.wav");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::istringstream log(slurp(dir_ / "sound.log"));
+  std::istringstream log(read_text(dir_ / "sound.log"));
   std::string line;
   int lines = 0;
   long long last_ms = -1;
@@ -173,7 +159,7 @@ TEST_F(Program, SoundLogAndWavOfTheIntro) {
     on = hz != "off";
   }
   EXPECT_GT(lines, 0);
-  const std::string wav = slurp(dir_ / "sound.wav");
+  const std::string wav = read_text(dir_ / "sound.wav");
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 4), "WAVE");

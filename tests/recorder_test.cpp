@@ -30,7 +30,9 @@
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -38,10 +40,7 @@ namespace fs = std::filesystem;
 
 const std::string kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using velnox_test::read_text;
 
 class RecorderTest : public ::testing::Test {
  protected:
@@ -134,7 +133,7 @@ TEST_F(RecorderTest, ReadsBecomeAScriptThatGivesTheSameReads) {
             "gets ABC\n"
             "flags 0\nflags 0\n"
             "gets AB\n");
-  const std::string record = slurp(path("r.txt"));
+  const std::string record = read_text(path("r.txt"));
   EXPECT_EQ(record, kSessionRecord);
 
   // Played again from the record, and recorded again: the same reads, the
@@ -146,7 +145,7 @@ TEST_F(RecorderTest, ReadsBecomeAScriptThatGivesTheSameReads) {
   EXPECT_EQ(second.reads, first.reads);
   EXPECT_EQ(second.console, first.console);
   EXPECT_EQ(first.console, "ZED\nZX\b \bD\nABC\nAB\n");
-  EXPECT_EQ(slurp(path("r2.txt")), record);
+  EXPECT_EQ(read_text(path("r2.txt")), record);
 }
 
 pc::KeyPress named(const char* name) {
@@ -180,7 +179,7 @@ TEST_F(RecorderTest, FileIsAWholeScriptAfterEveryRead) {
   pc::Recorder r;
   std::string error;
   ASSERT_TRUE(r.open(path("r.txt").string(), error)) << error;
-  const std::vector<std::string> seen = steps(r, [this] { return slurp(path("r.txt")); });
+  const std::vector<std::string> seen = steps(r, [this] { return read_text(path("r.txt")); });
   const std::vector<std::string> expected = {
       kHeader + "hold rshift 1\n",
       kHeader + "hold rshift 2\n",
@@ -199,14 +198,14 @@ TEST_F(RecorderTest, FileIsAWholeScriptAfterEveryRead) {
     EXPECT_TRUE(pc::parse_script(text, script, error)) << error << "\n" << text;
   }
   EXPECT_TRUE(r.close());
-  EXPECT_EQ(slurp(path("r.txt")), expected.back());
+  EXPECT_EQ(read_text(path("r.txt")), expected.back());
 }
 
 TEST_F(RecorderTest, PipeGetsTheSameRecordWhenEachItemIsDone) {
   const fs::path fifo = path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = slurp(fifo); });
+  std::thread reader([&] { received = read_text(fifo); });
   pc::Recorder r;
   std::string error;
   ASSERT_TRUE(r.open(fifo.string(), error)) << error;
@@ -243,7 +242,7 @@ TEST_F(RecorderTest, LinesThatWouldNotReplayExactlyAreWrittenKeyByKey) {
     for (const char* key : c.keys) r.key(named(key));
     if (std::string(c.keys.back()) == "enter") r.end_line();
     EXPECT_TRUE(r.close());
-    EXPECT_EQ(slurp(path("r.txt")), kHeader + c.written);
+    EXPECT_EQ(read_text(path("r.txt")), kHeader + c.written);
   }
 }
 
@@ -298,7 +297,7 @@ TEST_F(RecorderTest, FlagsAreWrittenAsTheirNamesAndTheLockBitsLeftOut) {
   r.flags(0x03);
   r.flags(0xF0);
   EXPECT_TRUE(r.close());
-  EXPECT_EQ(slurp(path("r.txt")), kHeader + "hold rshift+lshift 2\nhold none 1\n");
+  EXPECT_EQ(read_text(path("r.txt")), kHeader + "hold rshift+lshift 2\nhold none 1\n");
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeMadeIsSaid) {
@@ -326,47 +325,33 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;
   pc::set_input_log(&recorder);
 
-  auto key = [](SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&e);
-  };
-  auto text = [](const char* t) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, t, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-  };
-  auto tap = [&](SDL_Scancode code, const char* typed) {
-    key(code, true);
-    if (typed != nullptr) text(typed);
-    key(code, false);
+  auto tap = [](SDL_Scancode code, const char* typed) {
+    velnox_test::push_key(code, true);
+    if (typed != nullptr) velnox_test::push_text(typed);
+    velnox_test::push_key(code, false);
   };
   // Keys typed ahead go into the buffer; each is recorded when it is read.
   tap(SDL_SCANCODE_Q, "q");
   tap(SDL_SCANCODE_F1, nullptr);
-  key(SDL_SCANCODE_LALT, true);
+  velnox_test::push_key(SDL_SCANCODE_LALT, true);
   tap(SDL_SCANCODE_X, "x");
-  key(SDL_SCANCODE_LALT, false);
+  velnox_test::push_key(SDL_SCANCODE_LALT, false);
   tap(SDL_SCANCODE_Z, "Z");
   tap(SDL_SCANCODE_X, "X");
   tap(SDL_SCANCODE_BACKSPACE, nullptr);
   tap(SDL_SCANCODE_D, "D");
   tap(SDL_SCANCODE_RETURN, nullptr);
-  key(SDL_SCANCODE_RSHIFT, true);
+  velnox_test::push_key(SDL_SCANCODE_RSHIFT, true);
   host->wait(5);
 
   std::ostringstream first;
   for (int k = 0; k < 5; ++k) first << pc::getch() << " ";
   for (int k = 0; k < 3; ++k) first << int{pc::keyflags()} << " ";
-  key(SDL_SCANCODE_RSHIFT, false);
-  key(SDL_SCANCODE_LALT, true);
+  velnox_test::push_key(SDL_SCANCODE_RSHIFT, false);
+  velnox_test::push_key(SDL_SCANCODE_LALT, true);
   host->wait(5);
   for (int k = 0; k < 2; ++k) first << int{pc::keyflags()} << " ";
-  key(SDL_SCANCODE_LALT, false);
+  velnox_test::push_key(SDL_SCANCODE_LALT, false);
   const int64_t clock = pc::time();
   first << clock << " ";
   char line[40];
@@ -379,7 +364,7 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   host.reset();
   pc::reset_services();
 
-  const std::string record = slurp(file);
+  const std::string record = read_text(file);
   fs::remove(file);
   EXPECT_EQ(first.str(), "113 0 59 0 45 1 1 1 8 8 " + std::to_string(clock) + " ZD");
   EXPECT_EQ(record, kHeader + "key q\nkey f1\nkey alt-x\nhold rshift 3\nhold alt 2\ntime " +

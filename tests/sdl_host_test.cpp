@@ -17,10 +17,14 @@
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using velnox_test::push_key;
+using velnox_test::push_tap;
+using velnox_test::push_text;
 
 class SdlHost : public ::testing::Test {
  protected:
@@ -47,31 +51,7 @@ class SdlHost : public ::testing::Test {
     pc::reset_services();
   }
 
-  static void key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&e);
-  }
-  static void tap(SDL_Scancode code) {
-    key(code, true);
-    key(code, false);
-  }
-  static void text(const char* t) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, t, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-  }
-  void window_event(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    e.window.windowID = SDL_GetWindowID(window);
-    SDL_PushEvent(&e);
-  }
+  void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
   // A wait long enough for the host to take in the events.
   void settle() { host->wait(5); }
@@ -81,7 +61,7 @@ class SdlHost : public ::testing::Test {
     settle();
     std::vector<int> got;
     // An end marker typed after the keys under test: codes up to it are theirs.
-    text("~");
+    push_text("~");
     settle();
     for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
     return got;
@@ -133,9 +113,7 @@ TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
     if (where == 0) {
       window_event(SDL_WINDOWEVENT_CLOSE);
     } else {
-      SDL_Event e{};
-      e.type = SDL_QUIT;
-      SDL_PushEvent(&e);
+      velnox_test::push_quit();
     }
     try {
       if (where == 2) {
@@ -187,11 +165,11 @@ TEST_F(SdlHost, KeysGiveThePcCodes) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    for (SDL_Scancode h : c.held) key(h, true);
-    key(c.code, true);
-    if (c.typed != nullptr) text(c.typed);
-    key(c.code, false);
-    for (SDL_Scancode h : c.held) key(h, false);
+    for (SDL_Scancode h : c.held) push_key(h, true);
+    push_key(c.code, true);
+    if (c.typed != nullptr) push_text(c.typed);
+    push_key(c.code, false);
+    for (SDL_Scancode h : c.held) push_key(h, false);
     EXPECT_EQ(codes(), c.expected);
   }
 }
@@ -202,21 +180,21 @@ TEST_F(SdlHost, WindowKeysNeverReachTheGame) {
   const fs::path before = fs::current_path();
   fs::current_path(dir);
 
-  tap(SDL_SCANCODE_F11);
+  push_tap(SDL_SCANCODE_F11);
   settle();
   EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
-  key(SDL_SCANCODE_RALT, true);
-  tap(SDL_SCANCODE_RETURN);
-  key(SDL_SCANCODE_RALT, false);
+  push_key(SDL_SCANCODE_RALT, true);
+  push_tap(SDL_SCANCODE_RETURN);
+  push_key(SDL_SCANCODE_RALT, false);
   settle();
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
 
   pc::printf("texto");
-  tap(SDL_SCANCODE_F12);  // text screen
+  push_tap(SDL_SCANCODE_F12);  // text screen
   settle();
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
-  tap(SDL_SCANCODE_F12);  // graphics screen
+  push_tap(SDL_SCANCODE_F12);  // graphics screen
   const std::vector<int> got = codes();
   EXPECT_TRUE(fs::exists(dir / "velnox-001.png"));
   EXPECT_TRUE(fs::exists(dir / "velnox-002.png"));
@@ -243,7 +221,7 @@ TEST_F(SdlHost, FlagsComeFromTheHeldKeysAndAllGoOnFocusLoss) {
   };
   for (std::size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE(k);
-    key(steps[k].code, steps[k].down);
+    push_key(steps[k].code, steps[k].down);
     settle();
     EXPECT_EQ(host->flags(), steps[k].flags);
   }

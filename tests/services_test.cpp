@@ -18,7 +18,8 @@
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
-#include "support/harness.h"
+#include "tests/support/files.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ std::string temp_path(const std::string& name) {
   return (std::filesystem::path(::testing::TempDir()) / ("velnox_services_" + name)).string();
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using velnox_test::write_text;
 
 // ---- The text-mode read -------------------------------------------------
 
@@ -49,7 +47,7 @@ TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
   const ReadCase& c = GetParam();
   Headless pc_box;
   const std::string path = temp_path(std::string("read_") + c.name);
-  write_file(path, c.file);
+  write_text(path, c.file);
 
   const int h = pc::open(path.c_str(), 1);
   ASSERT_GE(h, 0);
@@ -92,7 +90,7 @@ TEST(TextReadFile, AWholeSpriteTableWithoutReturnsLoadsExactly) {
     bytes.push_back(static_cast<char>(b == 13 || b == 26 ? 10 : b));
   }
   const std::string path = temp_path("table");
-  write_file(path, bytes + "tail");
+  write_text(path, bytes + "tail");
   const int h = pc::open(path.c_str(), 1);
   ASSERT_GE(h, 0);
   unsigned char table[350] = {};
@@ -111,7 +109,7 @@ TEST(TextReadFile, MissingFileAndBadHandles) {
   EXPECT_EQ(pc::close(-1), -1);
   // Only reading is offered.
   const std::string path = temp_path("write");
-  write_file(path, "x");
+  write_text(path, "x");
   EXPECT_EQ(pc::open(path.c_str(), 2), -1);
   const int h = pc::open(path.c_str(), 1);
   ASSERT_GE(h, 0);
@@ -485,10 +483,7 @@ TEST(Services, WithoutAHostNothingCrashes) {
 
 // ---- The headless host's outputs ------------------------------------------
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using velnox_test::read_text;
 
 TEST(HeadlessOutputs, ShotsAtEveryKeyReadAndAtTheEndAndTheSoundLog) {
   const std::string dir = temp_path("shots");
@@ -526,17 +521,17 @@ TEST(HeadlessOutputs, ShotsAtEveryKeyReadAndAtTheEndAndTheSoundLog) {
   EXPECT_EQ(host.shots_written(), 3);
   const std::string png("\x89PNG", 4);
   for (const char* name : {"001.png", "002.png", "003.png"}) {
-    EXPECT_EQ(slurp(dir + "/" + name).substr(0, 4), png) << name;
+    EXPECT_EQ(read_text(dir + "/" + name).substr(0, 4), png) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/004.png"));
-  EXPECT_EQ(slurp(log), "0 440\n3 off\n");
+  EXPECT_EQ(read_text(log), "0 440\n3 off\n");
   std::filesystem::remove_all(dir);
   std::filesystem::remove(log);
 }
 
 TEST(HeadlessOutputs, UnwritablePlacesAreReported) {
   const std::string file = temp_path("plain_file");
-  write_file(file, "x");
+  write_text(file, "x");
   pc::HeadlessConfig config;
   config.shots = file + "/shots";
   pc::HeadlessHost a({}, config);

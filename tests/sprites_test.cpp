@@ -18,26 +18,19 @@
 #include "game/state.h"
 #include "platform/gfx/gfx.h"
 #include "screens/sprites.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/program.h"
 
 namespace fs = std::filesystem;
 using velnox_test::Headless;
 
 namespace {
 
-constexpr const char* kLoadingLines =
-    "\n Aguarge o carregamento dos desenhos...\n Carregamento concluido"
-    "\n Aperte qualquer tecla para iniciar";
+using velnox_test::kLoadingLines;
 
-std::vector<uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using velnox_test::read_bytes;
+using velnox_test::write_bytes;
 
 // Bytes 0, 1, 2, ... without 13 and 26, so that only the bytes a case puts
 // in are special; 10 is among them.
@@ -55,36 +48,10 @@ std::vector<uint8_t> plain_bytes(std::size_t count) {
 // pointing at a second, empty folder; both put back on destruction.
 class SpriteFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_cwd_ = fs::current_path();
-    const char* env = std::getenv("VELNOX_DATA_DIR");
-    had_env_ = env != nullptr;
-    if (had_env_) saved_env_ = env;
-    char pattern[] = "/tmp/velnox-sprites-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    work_ = root_ / "work";
-    data_ = root_ / "data";
-    fs::create_directories(work_);
-    fs::create_directories(data_);
-    fs::current_path(work_);
-    setenv("VELNOX_DATA_DIR", data_.c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(saved_cwd_);
-    if (had_env_) {
-      setenv("VELNOX_DATA_DIR", saved_env_.c_str(), 1);
-    } else {
-      unsetenv("VELNOX_DATA_DIR");
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
   // Loads with `file` as VELNOX.BMP of the current directory and returns
   // the sprite table.
   std::vector<uint8_t> load(const std::vector<uint8_t>& file) {
-    write_file(work_ / "VELNOX.BMP", file);
+    write_bytes(work_ / "VELNOX.BMP", file);
     return load_here();
   }
   std::vector<uint8_t> load_here() {
@@ -95,9 +62,8 @@ class SpriteFolder : public ::testing::Test {
     return {velnox::draw, velnox::draw + sizeof velnox::draw};
   }
 
-  fs::path saved_cwd_, root_, work_, data_;
-  bool had_env_ = false;
-  std::string saved_env_;
+  velnox_test::Scratch scratch_;
+  const fs::path root_ = scratch_.root(), work_ = scratch_.work(), data_ = scratch_.data();
 };
 
 TEST_F(SpriteFolder, ExactFileIsLoadedByteForByte) {
@@ -152,7 +118,7 @@ TEST_F(SpriteFolder, EndMarkEndsTheData) {
 
 TEST_F(SpriteFolder, InstalledFolderServesWhenTheCurrentDirectoryHasNone) {
   const auto file = plain_bytes(350);
-  write_file(data_ / "VELNOX.BMP", file);
+  write_bytes(data_ / "VELNOX.BMP", file);
   EXPECT_EQ(load_here(), file);
 }
 
@@ -160,7 +126,7 @@ TEST_F(SpriteFolder, CurrentDirectoryComesFirst) {
   const auto installed = plain_bytes(350);
   auto here = installed;
   here[0] = 99;
-  write_file(data_ / "VELNOX.BMP", installed);
+  write_bytes(data_ / "VELNOX.BMP", installed);
   EXPECT_EQ(load(here), here);
 }
 
@@ -174,27 +140,27 @@ class PictureTool : public SpriteFolder {
                             err_file.string() + " >" + (root_ / "stdout.txt").string();
     const int status = std::system(cmd.c_str());
     if (err != nullptr) {
-      const auto bytes = read_file(err_file);
+      const auto bytes = read_bytes(err_file);
       err->assign(bytes.begin(), bytes.end());
     }
     return status;
   }
   std::string art() {
-    const auto bytes = read_file(fs::path(VELNOX_SOURCE_DIR) / "data" / "sprites.txt");
+    const auto bytes = read_bytes(fs::path(VELNOX_SOURCE_DIR) / "data" / "sprites.txt");
     return {bytes.begin(), bytes.end()};
   }
 };
 
 TEST_F(PictureTool, BuildsTheFileTheBuildMade) {
   ASSERT_EQ(mkbmp(std::string(VELNOX_SOURCE_DIR) + "/data/sprites.txt out.bmp"), 0);
-  EXPECT_EQ(read_file(work_ / "out.bmp"), read_file(VELNOX_TEST_BMP));
+  EXPECT_EQ(read_bytes(work_ / "out.bmp"), read_bytes(VELNOX_TEST_BMP));
 }
 
 TEST_F(PictureTool, PrintsAFileBackAsArtThatBuildsTheSameFile) {
   ASSERT_EQ(mkbmp(std::string("--print ") + VELNOX_TEST_BMP), 0);
   fs::copy_file(root_ / "stdout.txt", work_ / "printed.txt");
   ASSERT_EQ(mkbmp("printed.txt again.bmp"), 0);
-  EXPECT_EQ(read_file(work_ / "again.bmp"), read_file(VELNOX_TEST_BMP));
+  EXPECT_EQ(read_bytes(work_ / "again.bmp"), read_bytes(VELNOX_TEST_BMP));
 }
 
 TEST_F(PictureTool, RefusesPixelsThatMakeByte13Or26AndSaysWhere) {
@@ -247,7 +213,7 @@ class BuiltPictures : public ::testing::Test {
 };
 
 TEST_F(BuiltPictures, RecordsHaveTheLayoutAndNoByte13Or26) {
-  const auto file = read_file(VELNOX_TEST_BMP);
+  const auto file = read_bytes(VELNOX_TEST_BMP);
   ASSERT_EQ(file.size(), 350u);
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(file[k * 70 + 0], 15);
