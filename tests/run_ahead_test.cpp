@@ -1,0 +1,138 @@
+// The game clock running ahead of real time, in virtual time: a real clock
+// that moves only when the sleeper or the "work" moves it, and a sleeper
+// that wakes late by a chosen amount.
+#include "hosts/shared/run_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kUs = 1'000;
+constexpr int64_t kRefresh = 1'000'000'000 / 60;
+
+class RunAheadTime : public ::testing::Test {
+ protected:
+  int64_t now = 7'000 * kMs;
+  int64_t late = 0;  // each sleep wakes this late
+  int sleeps = 0;
+  int64_t max_lead = 0;  // the most the game clock got ahead of real time
+  pc::RunAhead pacing{kRefresh};
+
+  void SetUp() override { pacing.start(now); }
+
+  void sleep_until(int64_t deadline) {
+    if (deadline <= now) return;
+    now = deadline + late;
+    ++sleeps;
+  }
+  void delay(unsigned ms) {
+    sleep_until(pacing.wait(now, ms));
+    max_lead = std::max(max_lead, pacing.lead_at(now));
+  }
+  // A read of keys, flags or the clock: returns how far the game clock was
+  // ahead of real time when the read was made.
+  int64_t read_input() {
+    sleep_until(pacing.before_input(now));
+    return pacing.lead_at(now);
+  }
+};
+
+TEST_F(RunAheadTime, ShortWaitsRunInBurstsOfOneRefresh) {
+  // The intro's tones: a thousand 1 ms waits and no input read.
+  const int64_t start = now;
+  for (int k = 0; k < 1000; ++k) delay(1);
+  EXPECT_EQ(pacing.game_ns() - start, 1000 * kMs);
+  EXPECT_LE(max_lead, kRefresh);
+  // One sleep per refresh or so, not one per wait.
+  EXPECT_GE(sleeps, 1000 / 17 - 1);
+  EXPECT_LE(sleeps, 1000 / 17 + 1);
+  // Real time has kept up: the game clock is at most one refresh ahead.
+  EXPECT_GE(now, pacing.game_ns() - kRefresh);
+}
+
+TEST_F(RunAheadTime, InputIsReadOnlyOnceRealTimeHasCaughtUp) {
+  for (const unsigned ms : {1U, 10U, 16U, 17U, 60U}) {
+    delay(ms);
+    EXPECT_LE(read_input(), 0) << "after a wait of " << ms << " ms";
+  }
+  EXPECT_EQ(pacing.before_input(now), now) << "a second read needs no sleep";
+}
+
+TEST_F(RunAheadTime, FramesKeepTheirTempoThoughWakeUpsAreLate) {
+  // 119 frames of flag read, drawing and a 10 ms delay, each sleep 1.5 ms late.
+  late = 1'500 * kUs;
+  const int64_t start = now;
+  for (int k = 0; k < 119; ++k) {
+    read_input();
+    now += 300 * kUs;  // drawing
+    delay(10);
+  }
+  read_input();
+  // Late wake-ups do not add up: only the last one shows.
+  EXPECT_EQ(now - start, 1'190 * kMs + late);
+}
+
+TEST_F(RunAheadTime, LagUnderTheLimitIsMadeUpWithoutSleeping) {
+  now += 50 * kMs;  // the game worked 50 ms between two waits
+  const int before = sleeps;
+  for (int k = 0; k < 40; ++k) delay(1);
+  EXPECT_EQ(sleeps, before) << "owed waits pass without sleeping";
+  for (int k = 0; k < 30; ++k) delay(1);
+  read_input();
+  EXPECT_EQ(now, 7'000 * kMs + 70 * kMs);
+}
+
+TEST_F(RunAheadTime, StallIsForgottenNotMadeUp) {
+  now += 400 * kMs;  // a hidden page, a dragged window
+  delay(10);
+  EXPECT_EQ(pacing.game_ns(), now + 10 * kMs);
+  const int64_t before = now;
+  read_input();
+  EXPECT_EQ(now - before, 10 * kMs);
+}
+
+TEST_F(RunAheadTime, TimeSpentWaitingForAKeyIsNotOwed) {
+  read_input();
+  now += 30 * kMs;  // the player thinks, under the stall limit
+  pacing.after_input_wait(now);
+  EXPECT_EQ(pacing.game_ns(), now);
+  const int64_t before = now;
+  delay(60);
+  read_input();
+  EXPECT_EQ(now - before, 60 * kMs) << "the wait after the key lasts in full";
+}
+
+TEST_F(RunAheadTime, WaitsRunAheadOnlyUpToTheLead) {
+  struct Case {
+    int64_t lead;
+    unsigned ms;
+    bool sleeps;
+  };
+  const std::vector<Case> cases = {
+      {kRefresh, 16, false}, {kRefresh, 17, true}, {0, 1, true}, {8 * kMs, 8, false}, {8 * kMs, 9, true}};
+  for (const Case& c : cases) {
+    pc::RunAhead r(c.lead);
+    r.start(0);
+    const int64_t until = r.wait(0, c.ms);
+    EXPECT_EQ(until > 0, c.sleeps) << "lead " << c.lead << " ns, wait " << c.ms << " ms";
+    if (c.sleeps) {
+      EXPECT_EQ(until, static_cast<int64_t>(c.ms) * kMs);
+    }
+  }
+}
+
+TEST(RunAhead, StartsAtTheFirstCallWhenNotStarted) {
+  pc::RunAhead r;
+  EXPECT_FALSE(r.started());
+  EXPECT_EQ(r.before_input(5 * kMs), 5 * kMs);
+  EXPECT_EQ(r.game_ns(), 5 * kMs);
+  r.set_lead(-3);
+  EXPECT_EQ(r.lead_ns(), 0);
+}
+
+}  // namespace
