@@ -1,0 +1,87 @@
+// The speaker's sound device, opened quietly.
+#include "hosts/sdl/audio.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "hosts/shared/pacer.h"
+#include "hosts/shared/synth.h"
+
+namespace pc {
+namespace {
+
+// Standard error sent to /dev/null while alive, or until restored.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() { restore(); }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+bool warn(QuietStderr& quiet) {
+  quiet.restore();
+  std::fprintf(stderr, "velnox: no sound device (%s); playing on without sound\n",
+               SDL_GetError());
+  return false;
+}
+
+}  // namespace
+
+bool SdlSpeaker::open() {
+  // The sound libraries under SDL print their own complaints when there is
+  // no device; one line of ours says it all.
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return warn(quiet);
+  subsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 256;  // 5.3 ms a callback
+  want.callback = &SdlSpeaker::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    warn(quiet);
+    close();
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlSpeaker::close() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_ = false;
+}
+
+void SDLCALL SdlSpeaker::callback(void* self, Uint8* stream, int len) {
+  static_cast<SdlSpeaker*>(self)->stream_.fill(reinterpret_cast<float*>(stream),
+                                                static_cast<std::size_t>(len) / sizeof(float),
+                                                monotonic_ns());
+}
+
+}  // namespace pc
