@@ -1,4 +1,4 @@
-// Ctrl-C in the terminal that started a headless run: the run ends at its
+// Ctrl-C in the terminal that started the run: the run ends at its
 // next wait with status 0 (a stop request, hosts/shared/stop.h).
 #pragma once
 

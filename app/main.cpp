@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
   if (options.headless) {
     host = make_headless(options);
     if (!host) return 2;
-    pc::catch_interrupt();
   } else {
     pc::WindowConfig window;
     window.scale = options.scale;
@@ -104,6 +103,7 @@ int main(int argc, char** argv) {
     host = pc::make_sdl_host(window);
     if (!host) return 1;  // no display: make_sdl_host has said so
   }
+  pc::catch_interrupt();
 
   // Opened once the script is read, so that a record may replace its script.
   pc::Recorder recorder;

@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "app/interrupt.h"
 #include "game/flow.h"
 #include "hosts/sdl/host_sdl.h"
 #include "platform/gfx/gfx.h"
@@ -31,7 +33,8 @@ namespace v = velnox;
 using velnox_test::fresh_start;
 using velnox_test::InBuildFolder;
 
-// Whether the process catches SIGINT: SDL has put its handler in place.
+// Whether the process catches SIGINT: the front end has put its handler in
+// place.
 bool catches_sigint(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -95,6 +98,7 @@ TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
     options.mute = true;
     std::unique_ptr<pc::Host> host = pc::make_sdl_host(options);
     if (!host) _exit(90);
+    pc::catch_interrupt();  // as the program does: the host leaves signals alone
     pc::set_host(host.get());
     // The loading's key, then the run goes on into the intro.
     pc::keyboard_push(' ', 0x39);
@@ -125,6 +129,51 @@ TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
   ASSERT_EQ(got, 2);
   EXPECT_EQ(where[0], 'g') << "the intro had begun";
   EXPECT_EQ(where[1], 'b') << "its beams were beeping";
+}
+
+// No display: SDL would fall back on a driver that shows nothing and the
+// program would wait for a key forever. Unless such a driver is asked for by
+// SDL_VIDEODRIVER, the program says so and ends with status 1.
+struct NoDisplay {
+  const char* name;
+  const char* env;  // run under `env` with these changes
+};
+
+class WindowHostWithoutADisplay : public ::testing::TestWithParam<NoDisplay> {};
+
+TEST_P(WindowHostWithoutADisplay, EndsWithStatusOneAndSaysTryHeadless) {
+  InBuildFolder here;
+  const std::string err_file = std::string("no-display-") + GetParam().name + ".txt";
+  const std::string command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                              GetParam().env + " timeout -s KILL 20 '" VELNOX_PROGRAM
+                              "' --mute </dev/null >/dev/null 2>" + err_file;
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1) << "137: it waited for a key on an invisible window";
+  // One line of ours, nothing from the libraries SDL tried.
+  const std::string err = velnox_test::read_text(err_file);
+  EXPECT_EQ(err.rfind("velnox: no display: ", 0), 0U) << err;
+  EXPECT_NE(err.find("try --headless\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  std::remove(err_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowHostWithoutADisplay,
+    ::testing::Values(NoDisplay{"NoDisplayVariable", "-u DISPLAY"},
+                      NoDisplay{"DisplayWithNoServer", "DISPLAY=:97"},
+                      NoDisplay{"EmptyDriverVariable", "-u DISPLAY SDL_VIDEODRIVER="}),
+    [](const ::testing::TestParamInfo<NoDisplay>& p) { return std::string(p.param.name); });
+
+TEST(WindowHost, AnInvisibleDriverAskedForByNameIsTaken) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  pc::WindowConfig config;
+  config.mute = true;
+  std::unique_ptr<pc::Host> host = pc::make_sdl_host(config);
+  EXPECT_NE(host, nullptr);
+  if (host) host->shutdown(0);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/scaler.h"
+#include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
@@ -125,6 +128,35 @@ TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
     } catch (const pc::ExitRequest& request) {
       EXPECT_EQ(request.status, 0);
     }
+  }
+}
+
+TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
+  // Set before a wait, before a key wait, and from elsewhere (as a signal
+  // handler would) while a key is being waited for.
+  for (int where = 0; where < 3; ++where) {
+    SCOPED_TRACE(where);
+    std::thread later;
+    if (where < 2) {
+      pc::request_stop();
+    } else {
+      later = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pc::request_stop();
+      });
+    }
+    try {
+      if (where == 0) {
+        host->wait(5);
+      } else {
+        pc::getch();
+      }
+      ADD_FAILURE() << "the run went on";
+    } catch (const pc::ExitRequest& request) {
+      EXPECT_EQ(request.status, 0);
+    }
+    if (later.joinable()) later.join();
+    pc::clear_stop();
   }
 }
 

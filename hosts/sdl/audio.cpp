@@ -2,41 +2,15 @@
 #include "hosts/sdl/audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 
+#include "hosts/sdl/quiet_stderr.h"
 #include "hosts/shared/pacer.h"
 #include "hosts/shared/synth.h"
 
 namespace pc {
 namespace {
-
-// Standard error sent to /dev/null while alive, or until restored.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStderr() { restore(); }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
- private:
-  int saved_ = -1;
-};
 
 bool warn(QuietStderr& quiet) {
   quiet.restore();

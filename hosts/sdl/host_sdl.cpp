@@ -13,8 +13,10 @@
 
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/keys.h"
+#include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
 #include "hosts/shared/pacer.h"
+#include "hosts/shared/stop.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
@@ -49,6 +51,8 @@ class SdlHost final : public Host {
   void close();
   void pump();
   void pump_if_due();
+  // A stop request (Ctrl-C, a signal) ends the run with status 0.
+  void end_if_stopped();
   void handle(const SDL_Event& e);
   void key_down(const SDL_KeyboardEvent& k);
   void push(KeyPress key);
@@ -64,16 +68,40 @@ class SdlHost final : public Host {
   int64_t last_pump_ns_ = 0;
 };
 
+// SDL's video drivers that show nothing: taken only when asked for by name.
+bool shows_nothing(const char* driver) {
+  return driver != nullptr &&
+         (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
 bool SdlHost::open() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The software renderer draws into the window's own framebuffer, not
   // through a second, emulated-GPU renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Signals are the front end's (they request a stop, hosts/shared/stop.h);
+  // SDL's own would turn them into quit events only while events are read.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietStderr quiet;  // the display libraries SDL tries on the way
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "velnox: cannot open a window (%s); try --headless\n", SDL_GetError());
+    quiet.restore();
+    std::fprintf(stderr, "velnox: no display: %s; try --headless\n", SDL_GetError());
     return false;
   }
+  quiet.restore();
   video_ = true;
+  // With no display SDL falls back on a driver that shows nothing, where a
+  // key would be waited for forever.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if ((asked == nullptr || *asked == '\0') && shows_nothing(driver)) {
+    std::fprintf(stderr,
+                 "velnox: no display: SDL found none to open a window on (only its '%s' "
+                 "driver, which shows nothing); try --headless\n",
+                 driver);
+    close();
+    return false;
+  }
   if (!window_.open(config_)) {
     close();
     return false;
@@ -94,7 +122,12 @@ void SdlHost::close() {
 // ---------------------------------------------------------------------------
 // Waits.
 
+void SdlHost::end_if_stopped() {
+  if (stop_requested()) pc::exit(0);
+}
+
 void SdlHost::wait(unsigned ms) {
+  end_if_stopped();
   const int64_t deadline = pacer_.begin(monotonic_ns(), ms);
   pump_if_due();
   present_if_due(deadline);
@@ -102,6 +135,7 @@ void SdlHost::wait(unsigned ms) {
     int64_t wake = deadline;
     if (window_.screen_changed()) wake = std::clamp(window_.next_present_ns(), now, deadline);
     sleep_until_ns(wake);
+    end_if_stopped();
     if (monotonic_ns() >= deadline) break;
     pump_if_due();
     present_if_due(deadline);
@@ -123,11 +157,12 @@ void SdlHost::pump_if_due() {
 
 void SdlHost::wait_for_key() {
   const uint64_t before = keys_pushed_;
+  end_if_stopped();
   pump();
   while (keys_pushed_ == before) {
     present_if_due(std::numeric_limits<int64_t>::max());
-    // Blocks on events; wakes for a due present, and now and then in case a
-    // signal's quit event is waiting to be pumped.
+    // Blocks on events; wakes for a due present, and now and then to look
+    // for a stop request (a signal also cuts the display's wait short).
     int timeout_ms = 250;
     if (window_.screen_changed()) {
       const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
@@ -135,6 +170,7 @@ void SdlHost::wait_for_key() {
     }
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) handle(e);
+    end_if_stopped();
     pump();
   }
 }
