@@ -61,6 +61,7 @@ TEST(Options, HelpAndVersion) {
 }
 
 struct BadLine {
+  const char* name;  // the row's test name
   std::vector<std::string> args;
   const char* says;
 };
@@ -76,24 +77,25 @@ TEST_P(OptionErrors, EndWithStatusTwoAndSayWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OptionErrors,
-    ::testing::Values(BadLine{{"--bogus"}, "unknown option '--bogus'"},
-                      BadLine{{"-x"}, "unknown option '-x'"},
-                      BadLine{{"game.dat"}, "unexpected argument 'game.dat'"},
-                      BadLine{{"--headless", "--script"}, "--script needs a value"},
-                      BadLine{{"--headless", "--script="}, "--script needs a non-empty value"},
-                      BadLine{{"--headless=yes"}, "--headless takes no value"},
-                      BadLine{{"--scale"}, "--scale needs a value"},
-                      BadLine{{"--scale", "0"}, "from 1 to 16, not '0'"},
-                      BadLine{{"--scale", "17"}, "from 1 to 16"},
-                      BadLine{{"--scale", "2x"}, "from 1 to 16"},
-                      BadLine{{"--scale", "+2"}, "from 1 to 16"},
-                      BadLine{{"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
-                      BadLine{{"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
-                      BadLine{{"--headless", "--clock"}, "--clock needs a value"},
-                      BadLine{{"--script", "s.txt"}, "--script needs --headless"},
-                      BadLine{{"--shots", "d"}, "--shots needs --headless"},
-                      BadLine{{"--wav", "a.wav"}, "--wav needs --headless"},
-                      BadLine{{"--sound-log", "s.log"}, "--sound-log needs --headless"},
-                      BadLine{{"--clock=5"}, "--clock needs --headless"}));
+    ::testing::Values(BadLine{"bogus_option", {"--bogus"}, "unknown option '--bogus'"},
+                      BadLine{"single_letter_option", {"-x"}, "unknown option '-x'"},
+                      BadLine{"stray_argument", {"game.dat"}, "unexpected argument 'game.dat'"},
+                      BadLine{"script_without_value", {"--headless", "--script"}, "--script needs a value"},
+                      BadLine{"script_with_empty_value", {"--headless", "--script="}, "--script needs a non-empty value"},
+                      BadLine{"headless_with_value", {"--headless=yes"}, "--headless takes no value"},
+                      BadLine{"scale_without_value", {"--scale"}, "--scale needs a value"},
+                      BadLine{"scale_zero", {"--scale", "0"}, "from 1 to 16, not '0'"},
+                      BadLine{"scale_seventeen", {"--scale", "17"}, "from 1 to 16"},
+                      BadLine{"scale_with_letter", {"--scale", "2x"}, "from 1 to 16"},
+                      BadLine{"scale_with_plus_sign", {"--scale", "+2"}, "from 1 to 16"},
+                      BadLine{"clock_negative", {"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
+                      BadLine{"clock_not_a_number", {"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
+                      BadLine{"clock_without_value", {"--headless", "--clock"}, "--clock needs a value"},
+                      BadLine{"script_without_headless", {"--script", "s.txt"}, "--script needs --headless"},
+                      BadLine{"shots_without_headless", {"--shots", "d"}, "--shots needs --headless"},
+                      BadLine{"wav_without_headless", {"--wav", "a.wav"}, "--wav needs --headless"},
+                      BadLine{"sound_log_without_headless", {"--sound-log", "s.log"}, "--sound-log needs --headless"},
+                      BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"}),
+    [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -70,6 +70,7 @@ TEST(Script, FlagNames) {
 }
 
 struct BadScript {
+  const char* name;  // the row's test name
   const char* text;
   const char* error_start;  // the line number and the start of the message
 };
@@ -89,25 +90,26 @@ TEST_P(ScriptErrors, NameTheLineAndKeepNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptErrors,
-    ::testing::Values(BadScript{"jump 3\n", "line 1: unknown item \"jump\""},
-                      BadScript{"key a\n\nKEY b\n", "line 3: unknown item \"KEY\""},
-                      BadScript{"key a\nkey\n", "line 2: \"key\" needs an argument"},
-                      BadScript{"key f11\n", "line 1: unknown key \"f11\""},
-                      BadScript{"key ab\n", "line 1: unknown key \"ab\""},
-                      BadScript{"key a b\n", "line 1: unexpected \"b\" after \"key\""},
-                      BadScript{"hold alt\n", "line 1: \"hold\" needs two arguments"},
-                      BadScript{"hold shift 3\n", "line 1: unknown flags \"shift\""},
-                      BadScript{"hold alt 0\n", "line 1: hold needs a count"},
-                      BadScript{"hold alt -2\n", "line 1: hold needs a count"},
-                      BadScript{"hold alt 3x\n", "line 1: hold needs a count"},
-                      BadScript{"hold alt 99999999999999999999\n", "line 1: hold needs a count"},
-                      BadScript{"hold alt 3 4\n", "line 1: unexpected \"4\" after \"hold\""},
-                      BadScript{"time\n", "line 1: \"time\" needs an argument"},
-                      BadScript{"time soon\n", "line 1: time needs whole seconds"},
-                      BadScript{"time -5\n", "line 1: time needs whole seconds"},
-                      BadScript{"line a\tb\n", "line 1: line text holds a character"},
-                      BadScript{"line caf\xc3\xa9\n", "line 1: line text holds a character"},
-                      BadScript{"# ok\nkey a\r\nkey b c\r\n", "line 3: unexpected \"c\""}));
+    ::testing::Values(BadScript{"unknown_item", "jump 3\n", "line 1: unknown item \"jump\""},
+                      BadScript{"item_in_capitals", "key a\n\nKEY b\n", "line 3: unknown item \"KEY\""},
+                      BadScript{"key_without_argument", "key a\nkey\n", "line 2: \"key\" needs an argument"},
+                      BadScript{"unknown_key_name", "key f11\n", "line 1: unknown key \"f11\""},
+                      BadScript{"two_letters_as_key", "key ab\n", "line 1: unknown key \"ab\""},
+                      BadScript{"key_with_two_arguments", "key a b\n", "line 1: unexpected \"b\" after \"key\""},
+                      BadScript{"hold_with_one_argument", "hold alt\n", "line 1: \"hold\" needs two arguments"},
+                      BadScript{"unknown_flags", "hold shift 3\n", "line 1: unknown flags \"shift\""},
+                      BadScript{"hold_count_zero", "hold alt 0\n", "line 1: hold needs a count"},
+                      BadScript{"hold_count_negative", "hold alt -2\n", "line 1: hold needs a count"},
+                      BadScript{"hold_count_with_letter", "hold alt 3x\n", "line 1: hold needs a count"},
+                      BadScript{"hold_count_too_large", "hold alt 99999999999999999999\n", "line 1: hold needs a count"},
+                      BadScript{"hold_with_three_arguments", "hold alt 3 4\n", "line 1: unexpected \"4\" after \"hold\""},
+                      BadScript{"time_without_argument", "time\n", "line 1: \"time\" needs an argument"},
+                      BadScript{"time_not_a_number", "time soon\n", "line 1: time needs whole seconds"},
+                      BadScript{"time_negative", "time -5\n", "line 1: time needs whole seconds"},
+                      BadScript{"line_with_tab", "line a\tb\n", "line 1: line text holds a character"},
+                      BadScript{"line_outside_ascii", "line caf\xc3\xa9\n", "line 1: line text holds a character"},
+                      BadScript{"word_too_many_after_crlf", "# ok\nkey a\r\nkey b c\r\n", "line 3: unexpected \"c\""}),
+    [](const ::testing::TestParamInfo<BadScript>& p) { return std::string(p.param.name); });
 
 TEST(ScriptFile, LoadsAFileAndReportsMissingOnes) {
   const std::string path =

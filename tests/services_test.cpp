@@ -153,9 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"pgup", {0, 73}}, KeyCase{"pgdn", {0, 81}}, KeyCase{"ins", {0, 82}},
                       KeyCase{"del", {0, 83}}, KeyCase{"f1", {0, 59}}, KeyCase{"f10", {0, 68}}),
     [](const ::testing::TestParamInfo<KeyCase>& p) {
-      std::string n = "k" + std::to_string(p.index) + "_";
+      // The key's name; a dash becomes an underscore, any other sign its code.
+      std::string n;
       for (const char ch : std::string(p.param.name)) {
-        if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+          n += ch;
+        } else if (ch == '-') {
+          n += '_';
+        } else {
+          n += "code" + std::to_string(static_cast<unsigned char>(ch));
+        }
       }
       return n;
     });

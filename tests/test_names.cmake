@@ -1,0 +1,31 @@
+# Every test's name is readable and stable: lists the build folder's tests
+# as ctest does and fails on a name repeated, a parameter's bytes or value
+# printed into it, or a table row known only by its index.
+#   cmake -DBUILD_DIR=<build folder> -DCTEST=<ctest> -P test_names.cmake
+execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${BUILD_DIR}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed in ${BUILD_DIR}")
+endif()
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" lines "${listing}")
+set(seen "")
+set(bad "")
+list(LENGTH lines count)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^Test +#[0-9]+: " "" name "${line}")
+  if(name MATCHES "object <|GetParam\\(\\)|#| $" OR name MATCHES "/[0-9]+$")
+    string(APPEND bad "\n  unreadable: ${name}")
+  endif()
+  list(FIND seen "${name}" at)
+  if(NOT at EQUAL -1)
+    string(APPEND bad "\n  repeated: ${name}")
+  endif()
+  list(APPEND seen "${name}")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no tests listed in ${BUILD_DIR}")
+endif()
+if(bad)
+  message(FATAL_ERROR "test names to mend:${bad}")
+endif()
+message(STATUS "${count} test names, all readable and none repeated")
