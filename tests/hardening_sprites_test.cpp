@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/program.h"
+#include "tests/support/text_mode_rows.h"
 
 namespace {
 
@@ -122,85 +124,50 @@ struct SpriteRow {
   std::function<Bytes()> table;                // the table it must give
 };
 
+// The file missing, every row of the text-mode read's table that reads a
+// whole table (made from the built file), and headers of any size.
 const std::vector<SpriteRow>& sprite_rows() {
-  static const std::vector<SpriteRow> rows = {
-      {"missing", [] { return std::nullopt; }, zeros},
-      {"empty", [] { return Bytes{}; }, zeros},
-      {"short: 100 bytes",
-       [] {
-         const Bytes b = built_bmp();
-         return Bytes(b.begin(), b.begin() + 100);
-       },
-       [] {
-         Bytes t = zeros();
-         const Bytes b = built_bmp();
-         std::copy(b.begin(), b.begin() + 100, t.begin());
-         return t;
-       }},
-      {"longer: 1000 bytes",
-       [] {
-         Bytes b = built_bmp();
-         for (int k = 0; k < 650; ++k) b.push_back(static_cast<uint8_t>(k * 7 % 13 + 1));
-         return b;
-       },
-       built_bmp},
-      {"13 at 5 and 150, 26 at 300",
-       [] {
-         Bytes b = built_bmp();
-         b[5] = 13;
-         b[150] = 13;
-         b[300] = 26;
-         return b;
-       },
-       [] {
-         // 13s dropped and the rest closed up; nothing from the 26 on.
-         const Bytes b = built_bmp();
-         Bytes t = zeros();
-         std::size_t n = 0;
-         for (std::size_t k = 0; k < 300; ++k)
-           if (k != 5 && k != 150) t[n++] = b[k];
-         return t;
-       }},
-      {"13 in the last place takes one more byte",
-       [] {
-         Bytes b = built_bmp();
-         b[349] = 13;
-         b.push_back(0x77);
-         return b;
-       },
-       [] {
-         Bytes t = built_bmp();
-         t[349] = 0x77;
-         return t;
-       }},
-      {"26 first", [] { Bytes b = built_bmp(); b[0] = 26; return b; }, zeros},
-      {"header words 0", [] { return with_headers(0); }, [] { return with_headers(0); }},
-      {"header words 16", [] { return with_headers(16); }, [] { return with_headers(16); }},
-      {"header words 1000", [] { return with_headers(1000); }, [] { return with_headers(1000); }},
-      {"header words 65535", [] { return with_headers(65535); }, [] { return with_headers(65535); }},
-      {"width 65535, height 15",
-       [] {
-         Bytes b = built_bmp();
-         b[0] = b[1] = 0xFF;
-         return b;
-       },
-       [] {
-         Bytes b = built_bmp();
-         b[0] = b[1] = 0xFF;
-         return b;
-       }},
-      {"width 15, height 65535",
-       [] {
-         Bytes b = built_bmp();
-         b[72] = b[73] = 0xFF;
-         return b;
-       },
-       [] {
-         Bytes b = built_bmp();
-         b[72] = b[73] = 0xFF;
-         return b;
-       }},
-  };
+  static const std::vector<SpriteRow> rows = [] {
+    std::vector<SpriteRow> r = {{"missing", [] { return std::nullopt; }, zeros}};
+    for (const velnox_test::TextModeRow& row : velnox_test::text_mode_rows_of(350)) {
+      r.push_back({row.name, [row] { return std::optional<Bytes>(row.file(built_bmp())); },
+                   [row] {
+                     Bytes t = row.stored(built_bmp());
+                     t.resize(350, 0);
+                     return t;
+                   }});
+    }
+    const SpriteRow headers[] = {
+        {"header words 0", [] { return with_headers(0); }, [] { return with_headers(0); }},
+        {"header words 16", [] { return with_headers(16); }, [] { return with_headers(16); }},
+        {"header words 1000", [] { return with_headers(1000); }, [] { return with_headers(1000); }},
+        {"header words 65535", [] { return with_headers(65535); }, [] { return with_headers(65535); }},
+        {"width 65535, height 15",
+         [] {
+           Bytes b = built_bmp();
+           b[0] = b[1] = 0xFF;
+           return b;
+         },
+         [] {
+           Bytes b = built_bmp();
+           b[0] = b[1] = 0xFF;
+           return b;
+         }},
+        {"width 15, height 65535",
+         [] {
+           Bytes b = built_bmp();
+           b[72] = b[73] = 0xFF;
+           return b;
+         },
+         [] {
+           Bytes b = built_bmp();
+           b[72] = b[73] = 0xFF;
+           return b;
+         }},
+    };
+    r.insert(r.end(), std::begin(headers), std::end(headers));
+    return r;
+  }();
   return rows;
 }
 

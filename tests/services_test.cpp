@@ -20,6 +20,7 @@
 #include "platform/pc/services.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/text_mode_rows.h"
 
 namespace {
 
@@ -33,54 +34,36 @@ using velnox_test::write_text;
 
 // ---- The text-mode read -------------------------------------------------
 
-struct ReadCase {
-  const char* name;
-  std::string file;
-  unsigned count;
-  std::string stored;   // what the first read stores
-  std::string second;   // what a second read of the same size stores
-};
-
-class TextRead : public ::testing::TestWithParam<ReadCase> {};
+class TextRead : public ::testing::TestWithParam<velnox_test::TextModeRow> {};
 
 TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
-  const ReadCase& c = GetParam();
+  const velnox_test::TextModeRow& row = GetParam();
+  const velnox_test::Bytes base = velnox_test::plain_bytes(1000);
+  const velnox_test::Bytes stored = row.stored(base), second = row.second(base);
   Headless pc_box;
-  const std::string path = temp_path(std::string("read_") + c.name);
-  write_text(path, c.file);
+  const std::string path = temp_path(std::string("read_") + row.name);
+  velnox_test::write_bytes(path, row.file(base));
 
   const int h = pc::open(path.c_str(), 1);
   ASSERT_GE(h, 0);
-  std::vector<unsigned char> buf(c.count + 4, 0xEE);
-  const int n = pc::read(h, buf.data(), c.count);
-  ASSERT_EQ(n, static_cast<int>(c.stored.size()));
-  EXPECT_EQ(std::string(buf.begin(), buf.begin() + n), c.stored);
+  std::vector<unsigned char> buf(row.count + 4, 0xEE);
+  const int n = pc::read(h, buf.data(), row.count);
+  ASSERT_EQ(n, static_cast<int>(stored.size()));
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), buf.begin()));
   for (std::size_t k = static_cast<std::size_t>(n); k < buf.size(); ++k) {
     ASSERT_EQ(buf[k], 0xEE) << "byte " << k << " beyond the stored ones was written";
   }
-  std::vector<unsigned char> more(c.count + 1, 0);
-  const int m = pc::read(h, more.data(), c.count);
-  EXPECT_EQ(std::string(more.begin(), more.begin() + m), c.second);
+  std::vector<unsigned char> more(row.count + 1, 0);
+  const int m = pc::read(h, more.data(), row.count);
+  EXPECT_EQ(velnox_test::Bytes(more.begin(), more.begin() + std::max(m, 0)), second);
   EXPECT_EQ(pc::close(h), 0);
   std::filesystem::remove(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextRead,
-    ::testing::Values(
-        ReadCase{"exact", "ABCDEF", 6, "ABCDEF", ""},
-        ReadCase{"tens", "A\nB\nC\n", 6, "A\nB\nC\n", ""},
-        ReadCase{"return_inside", "AB\rCDEFG", 6, "ABCDE", "FG"},
-        ReadCase{"end_mark_inside", std::string("AB\x1a" "CDE", 6), 6, "AB", ""},
-        ReadCase{"end_mark_first", std::string("\x1a" "ABCDE", 6), 6, "", ""},
-        ReadCase{"return_last", "ABCDE\rFG", 6, "ABCDEF", "G"},
-        ReadCase{"returns_last", "ABCD\r\r\rFG", 6, "ABCDF", "G"},
-        ReadCase{"return_last_then_end_mark", std::string("ABCDE\r\x1aZ", 8), 6, "ABCDE", ""},
-        ReadCase{"return_last_at_end_of_file", "ABCDE\r", 6, "ABCDE", ""},
-        ReadCase{"short", "ABC", 6, "ABC", ""},
-        ReadCase{"long", "ABCDEFGHIJ", 6, "ABCDEF", "GHIJ"},
-        ReadCase{"empty", "", 6, "", ""}),
-    [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextRead, ::testing::ValuesIn(velnox_test::text_mode_rows()),
+                         [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(TextReadFile, AWholeSpriteTableWithoutReturnsLoadsExactly) {
   Headless pc_box;

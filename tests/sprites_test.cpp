@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/program.h"
+#include "tests/support/text_mode_rows.h"
 
 namespace fs = std::filesystem;
 using velnox_test::Headless;
@@ -32,17 +33,7 @@ using velnox_test::kLoadingLines;
 using velnox_test::read_bytes;
 using velnox_test::write_bytes;
 
-// Bytes 0, 1, 2, ... without 13 and 26, so that only the bytes a case puts
-// in are special; 10 is among them.
-std::vector<uint8_t> plain_bytes(std::size_t count) {
-  std::vector<uint8_t> v;
-  unsigned b = 0;
-  while (v.size() < count) {
-    const auto byte = static_cast<uint8_t>(b++ % 256);
-    if (byte != 13 && byte != 26) v.push_back(byte);
-  }
-  return v;
-}
+using velnox_test::plain_bytes;
 
 // A temporary folder made the current directory, with VELNOX_DATA_DIR
 // pointing at a second, empty folder; both put back on destruction.
@@ -66,55 +57,30 @@ class SpriteFolder : public ::testing::Test {
   const fs::path root_ = scratch_.root(), work_ = scratch_.work(), data_ = scratch_.data();
 };
 
-TEST_F(SpriteFolder, ExactFileIsLoadedByteForByte) {
-  const auto file = plain_bytes(350);
-  ASSERT_NE(std::find(file.begin(), file.end(), 10), file.end());
-  EXPECT_EQ(load(file), file);
-}
-
 TEST_F(SpriteFolder, MissingFileLeavesTheTableZero) {
   const auto table = load_here();
   EXPECT_EQ(table, std::vector<uint8_t>(350, 0));
   EXPECT_EQ(velnox::handle, -1);
 }
 
-TEST_F(SpriteFolder, ShortFileFillsOnlyItsBytes) {
-  const auto file = plain_bytes(100);
-  auto expected = file;
+// The sprite table is loaded by the text-mode read: each row of its table
+// that reads a whole table, as VELNOX.BMP, gives the row's stored bytes and
+// zeros after them.
+class SpriteFileRead : public SpriteFolder,
+                       public ::testing::WithParamInterface<velnox_test::TextModeRow> {};
+
+TEST_P(SpriteFileRead, LoadsByTheTextModeRead) {
+  const velnox_test::Bytes base = plain_bytes(1000);
+  ASSERT_NE(std::find(base.begin(), base.begin() + 350, 10), base.begin() + 350) << "10 is plain";
+  velnox_test::Bytes expected = GetParam().stored(base);
   expected.resize(350, 0);
-  EXPECT_EQ(load(file), expected);
+  EXPECT_EQ(load(GetParam().file(base)), expected);
 }
 
-TEST_F(SpriteFolder, LongFileGivesItsFirst350Bytes) {
-  const auto file = plain_bytes(400);
-  EXPECT_EQ(load(file), std::vector<uint8_t>(file.begin(), file.begin() + 350));
-}
-
-TEST_F(SpriteFolder, CarriageReturnIsDroppedAndTheRestClosesUp) {
-  auto file = plain_bytes(360);
-  file[5] = 13;
-  // The request takes 350 bytes, one of them dropped: 349 stored.
-  std::vector<uint8_t> expected(file.begin(), file.begin() + 5);
-  expected.insert(expected.end(), file.begin() + 6, file.begin() + 350);
-  expected.push_back(0);
-  EXPECT_EQ(load(file), expected);
-}
-
-TEST_F(SpriteFolder, CarriageReturnInTheLastPlaceTakesOneMoreByte) {
-  auto file = plain_bytes(360);
-  file[349] = 13;
-  std::vector<uint8_t> expected(file.begin(), file.begin() + 349);
-  expected.push_back(file[350]);
-  EXPECT_EQ(load(file), expected);
-}
-
-TEST_F(SpriteFolder, EndMarkEndsTheData) {
-  auto file = plain_bytes(350);
-  file[100] = 26;
-  std::vector<uint8_t> expected(file.begin(), file.begin() + 100);
-  expected.resize(350, 0);
-  EXPECT_EQ(load(file), expected);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, SpriteFileRead, ::testing::ValuesIn(velnox_test::text_mode_rows_of(350)),
+                         [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(SpriteFolder, InstalledFolderServesWhenTheCurrentDirectoryHasNone) {
   const auto file = plain_bytes(350);
