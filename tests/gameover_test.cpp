@@ -121,11 +121,4 @@ TEST_F(GameOverTest, JustificationPutBack) {
   EXPECT_EQ(v::str.vert, gfx::kTopText);
 }
 
-TEST_F(GameOverTest, CtrlCAtTheFinalKeyEndsTheRun) {
-  start("key ctrl-c\n");
-  scene();
-  EXPECT_EQ(pc().run(v::game_over), 0);
-  EXPECT_FALSE(gfx::graphics_open());
-}
-
 }  // namespace

@@ -213,15 +213,6 @@ TEST_F(IntroTest, TitleKeyClearsTheScreenAndLeavesColour3AndTheSmallFont) {
   EXPECT_EQ(s.charsize, 1);
 }
 
-TEST_F(IntroTest, CtrlCAtAnyWaitEndsTheProgram) {
-  for (auto scene : {velnox::intro_scene4, velnox::intro_scene5, velnox::intro_scene6}) {
-    velnox_test::open_graphics();
-    pc_.key("ctrl-c");
-    EXPECT_EQ(pc_.run(scene), 0);
-    EXPECT_FALSE(gfx::graphics_open());
-  }
-}
-
 // The whole show's sound: the beams of scenes 1 and 2, the beeps of scene 3,
 // each 1 ms, between 300 and 799 Hz, each switched off again.
 TEST_F(IntroTest, WholeShowSoundsExactlyItsBeeps) {

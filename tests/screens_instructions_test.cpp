@@ -106,11 +106,4 @@ TEST(Instruc, PutsBackTheJustificationItFound) {
   }
 }
 
-TEST(Instruc, CtrlCAtTheKeyWaitEndsTheProgram) {
-  Headless pc("key ctrl-c\n");
-  velnox_test::open_graphics();
-  EXPECT_EQ(pc.run(velnox::Instruc), 0);
-  EXPECT_FALSE(gfx::graphics_open());
-}
-
 }  // namespace

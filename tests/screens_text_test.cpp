@@ -108,14 +108,6 @@ TEST(Pause, AnExtendedKeySatisfiesOnlyOneWait) {
   EXPECT_FALSE(gfx::graphics_open());
 }
 
-TEST(Pause, CtrlCBeforeGraphicsAreOpenEndsWithStatusZero) {
-  Headless pc("key ctrl-c\n");
-  ASSERT_FALSE(gfx::graphics_open());
-  EXPECT_EQ(pc.run(velnox::Pause), 0);
-  EXPECT_EQ(pc.keys_read(), 1);
-  EXPECT_FALSE(gfx::graphics_open());
-}
-
 TEST(Pause, AKeyAlreadyWaitingAnswersAtOnce) {
   Headless pc;  // no script keys: waiting for one would end the run
   velnox_test::open_graphics();

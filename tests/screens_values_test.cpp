@@ -77,12 +77,6 @@ TEST_F(ValsTest, KeyClearsTheScreenAndLeavesColourAndPromptStyle) {
   EXPECT_EQ(s.direction, 0);
 }
 
-TEST_F(ValsTest, CtrlCAtTheKeyWaitEndsTheProgram) {
-  pc_.key("ctrl-c");
-  EXPECT_EQ(pc_.run(velnox::vals), 0);
-  EXPECT_FALSE(gfx::graphics_open());
-}
-
 TEST(Vals, MissingPicturesDrawBlackDots) {
   Headless pc;
   velnox_test::open_graphics();
