@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
           libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev libx11-dev xvfb python3 libxtst6)
 BUILD=${VELNOX_BUILD_DIR:-build}
 
 install_missing() {

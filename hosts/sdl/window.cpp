@@ -118,6 +118,9 @@ void SdlWindow::close() {
 
 void SdlWindow::window_event(const SDL_WindowEvent& e) {
   if (e.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) refresh_rate();
+  if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_RESIZED) {
+    relayout_ = true;
+  }
   dirty_ = true;  // exposed, resized, restored, moved to another display...
 }
 
@@ -132,8 +135,10 @@ void SdlWindow::device_reset() {
 void SdlWindow::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  bare_x11_.fullscreen_changed(window_, !full);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   dirty_ = true;
+  relayout_ = true;
 }
 
 void SdlWindow::screenshot() {
@@ -210,8 +215,21 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
     dirty_ = true;
   }
   SDL_Surface* target = direct ? window : shadow_;
+  // The picture is laid out in the size the window really has, which SDL's
+  // framebuffer may not know yet (a fullscreen asked for and not done).
+  // Asked again after every change of size or mode only.
+  if (relayout_ || real_w_ > window->w || real_h_ > window->h) {
+    real_w_ = window->w;
+    real_h_ = window->h;
+    if (BareX11::real_size(window_, real_w_, real_h_)) {
+      real_w_ = std::min(real_w_, window->w);
+      real_h_ = std::min(real_h_, window->h);
+    }
+    relayout_ = false;
+  }
+  const int out_w = real_w_, out_h = real_h_;
   const bool full = dirty_ || graphics != shown_graphics_ || scaler_.src_w() != sw ||
-                    scaler_.out_w() != window->w || scaler_.out_h() != window->h ||
+                    scaler_.out_w() != out_w || scaler_.out_h() != out_h ||
                     shown_pixels_.size() != static_cast<std::size_t>(sw) * sh;
   shown_graphics_ = graphics;
   shown_version_ = version;
@@ -223,7 +241,7 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
   const int pitch = target->pitch / 4;
   rects_.clear();
   if (full) {
-    scaler_.configure(window->w, window->h, sw, sh, config_.square_pixels);
+    scaler_.configure(out_w, out_h, sw, sh, config_.square_pixels);
     SDL_FillRect(target, nullptr, 0);
     scaler_.draw(pixels, palette.data(), out, pitch, 0, 0, sw - 1, sh - 1);
     rects_.push_back({0, 0, window->w, window->h});

@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "hosts/sdl/bare_x11.h"
 #include "hosts/sdl/host_sdl.h"
 #include "hosts/sdl/scaler.h"
 
@@ -61,6 +62,7 @@ class SdlWindow {
 
   WindowConfig config_;
   SDL_Window* window_ = nullptr;
+  BareX11 bare_x11_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* text_tex_ = nullptr;
   SDL_Texture* gfx_tex_ = nullptr;
@@ -73,6 +75,8 @@ class SdlWindow {
   SDL_Surface* shadow_ = nullptr;  // when the window's format is not 32-bit RGB
   std::vector<uint8_t> shown_pixels_;
   std::vector<SDL_Rect> rects_;
+  bool relayout_ = true;        // the window's real size is to be asked again
+  int real_w_ = 0, real_h_ = 0;  // the part of the framebuffer the window shows
 
   bool dirty_ = true;
   bool shown_graphics_ = false;

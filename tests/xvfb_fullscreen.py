@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Fullscreen on an X server with no window manager (Xvfb): F11 must show the
+whole 4:3 picture centred on the screen, and F11 again the window as before.
+
+    xvfb_fullscreen.py path/to/velnox_window_check
+
+Starts its own Xvfb (1920 x 1080); ends with 77 (skipped) when Xvfb is not
+installed. Keys go through XTEST, the screen is read back from the server.
+"""
+import ctypes
+import ctypes.util
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+SCREEN_W, SCREEN_H = 1920, 1080
+YELLOW = (0xFF, 0xFF, 0x55)  # the graphics screen's colour 3
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Display:
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        x11 = self.x11
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage = None
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.d = None
+        for _ in range(100):
+            self.d = x11.XOpenDisplay(None)
+            if self.d:
+                break
+            time.sleep(0.05)
+        if not self.d:
+            sys.exit("xvfb_fullscreen: cannot open the display")
+
+    def tap(self, name):
+        code = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(name.encode()))
+        for press in (1, 0):
+            self.xtst.XTestFakeKeyEvent(self.d, code, press, 0)
+            self.x11.XFlush(self.d)
+            time.sleep(0.05)
+
+    def yellow_box(self):
+        """The bounding box (x, y, w, h) of the yellow pixels on the screen,
+        and their count."""
+        self.x11.XSync(self.d, 0)
+        root = self.x11.XDefaultRootWindow(self.d)
+        img = self.x11.XGetImage(self.d, root, 0, 0, SCREEN_W, SCREEN_H, 0xFFFFFFFF, 2).contents
+        assert img.bits_per_pixel == 32, img.bits_per_pixel
+        data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+        pixel = bytes((YELLOW[2], YELLOW[1], YELLOW[0]))
+        x0, y0, x1, y1, count = SCREEN_W, SCREEN_H, -1, -1, 0
+        for y in range(img.height):
+            row = data[y * img.bytes_per_line:y * img.bytes_per_line + SCREEN_W * 4]
+            # Pixels are B, G, R, X: compare the first three bytes of each.
+            hits = [x for x in range(0, SCREEN_W) if row[4 * x:4 * x + 3] == pixel] \
+                if pixel in row else []
+            if hits:
+                x0, x1 = min(x0, hits[0]), max(x1, hits[-1])
+                y0, y1 = min(y0, y), max(y1, y)
+                count += len(hits)
+        return (x0, y0, x1 - x0 + 1, y1 - y0 + 1), count
+
+
+def main():
+    check = sys.argv[1]
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        print("xvfb_fullscreen: Xvfb is not installed (package xvfb): skipped")
+        return 77
+    display = ":%d" % random.randint(500, 900)
+    server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    failures = []
+    game = None
+    try:
+        os.environ["DISPLAY"] = display
+        x = Display()
+        game = subprocess.Popen([check, "4"], env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True)
+
+        def shown():
+            game.stdin.write("w\n")
+            game.stdin.flush()
+            if game.stdout.readline().strip() != "shown":
+                sys.exit("xvfb_fullscreen: the window check ended early")
+            return x.yellow_box()
+
+        def expect(what, got, want):
+            box, count = got
+            print("%-22s picture at %s, %d pixels" % (what, box, count))
+            if box != want or count != want[2] * want[3]:
+                failures.append("%s: the picture is at %s (%d pixels), not at %s" %
+                                (what, box, count, want))
+
+        # The window: 1280 x 960 centred on the screen, filled by the frame.
+        window = ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960)
+        expect("window", shown(), window)
+        x.tap("F11")
+        # Fullscreen: 1440 x 1080 (4:3) centred between black borders.
+        expect("fullscreen", shown(), ((SCREEN_W - 1440) // 2, 0, 1440, 1080))
+        x.tap("F11")
+        expect("window again", shown(), window)
+        game.stdin.close()
+        if game.wait(timeout=20) != 0:
+            failures.append("the window check ended with status %d" % game.returncode)
+    finally:
+        if game is not None and game.poll() is None:
+            game.kill()
+        server.terminate()
+        server.wait()
+    for f in failures:
+        print("FAILED: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
