@@ -250,7 +250,13 @@ TEST_F(RecorderTest, EveryKeyTheHostsMakeIsWrittenAsAnItemThatReadsBack) {
   std::vector<std::string> names = {"space", "enter", "esc",  "backspace", "tab",  "ctrl-2",
                                     "up",    "down",  "left", "right",     "home", "end",
                                     "pgup",  "pgdn",  "ins",  "del"};
-  for (int f = 1; f <= 10; ++f) names.push_back("f" + std::to_string(f));
+  for (int f = 1; f <= 10; ++f) {
+    // Appended rather than "f" + to_string: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on the literal-plus-string form.
+    std::string name(1, 'f');
+    name += std::to_string(f);
+    names.push_back(name);
+  }
   for (char c = 'a'; c <= 'z'; ++c) {
     names.push_back(std::string("ctrl-") + c);
     names.push_back(std::string("alt-") + c);
