@@ -2,6 +2,7 @@
 # as ctest does and fails on a name repeated, a parameter's bytes or value
 # printed into it, or a table row known only by its index.
 #   cmake -DBUILD_DIR=<build folder> -DCTEST=<ctest> -P test_names.cmake
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${BUILD_DIR}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
