@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   pc::set_host(host.get());
   int status = 0;
   try {
-    status = velnox::main();
+    velnox::main();  // never returns: the run ends through pc::exit
   } catch (const pc::ExitRequest& request) {
     status = request.status;
   }

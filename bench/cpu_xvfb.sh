@@ -57,11 +57,11 @@ keys() { python3 "$here/xkeys.py" "$@"; }
 
 sleep 2
 measure "key wait (loading screen)" 8
-keys space                       # the intro starts; scene 3 begins after ~16 s
+keys space                       # the intro starts; the enemy paints "30 anos" after ~16 s
 sleep 25
-measure "intro, scene 3" 10
+measure "intro, the enemy painting" 10
 # Answer every screen up to the game ahead: they wait in the keyboard buffer
-# until scene 3 ends (~115 s after the intro began): curtain, credits, title,
+# until the enemy has painted (~115 s after the intro began): curtain, credits, title,
 # values, speed 2 (30 ms) and its key, difficulty 1 and its key, instructions.
 keys space space space space 2 space 1 space space
 sleep 82

@@ -4,8 +4,11 @@
 
 namespace velnox {
 
-// The whole run: loading, the screens, the game and its end. Returns the
-// program's exit status.
+// The whole run: loading, the screens, then games one after the other (the
+// final key of a game starts the next, the record kept). It never returns:
+// the run ends through pc::exit (Ctrl-C at a key wait, the window closing,
+// a script out of keys), which unwinds by throwing pc::ExitRequest with the
+// exit status.
 int main();
 
 // Pieces of the run, in the order main calls them.

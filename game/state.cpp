@@ -1,4 +1,5 @@
-// The game's module-level state and its start values.
+// The game's module-level state and its start values (written once, by
+// reset_state).
 #include "game/state.h"
 
 #include <cstring>
@@ -18,8 +19,8 @@ int16_t xp, xv, xb;
 float yp, yv, yb;
 
 float score;
-float rec = 5000.0f;
-char hig[4] = "QEV";
+float rec;
+char hig[4];
 int16_t nd;
 int16_t die;
 int16_t sp;
@@ -85,5 +86,14 @@ void reset_state() {
   wave_number = 0;
   frame_number = 0;
 }
+
+namespace {
+
+// The variables above start at zero; the run's start values are written by
+// reset_state alone, here before main runs and again wherever a fresh run is
+// wanted.
+[[maybe_unused]] const bool kStartValues = (reset_state(), true);
+
+}  // namespace
 
 }  // namespace velnox

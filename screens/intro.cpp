@@ -21,9 +21,9 @@ namespace {
 constexpr int kKvoX = 40, kKvoY = 10, kKvoCols = 220, kKvoRows = 25;
 constexpr int kAnosX = 10, kAnosY = 120, kAnosCols = 305, kAnosRows = 65;
 
-constexpr int kShipY = 40;        // the ship of scenes 1 and 2
-constexpr int kEnemyY2 = 60;      // the enemy of scene 2
-constexpr int kEnemyY3 = 100;     // the enemy of scene 3
+constexpr int kShipY = 40;        // the ship, painting and shot down
+constexpr int kShooterY = 60;     // the enemy that shoots it down
+constexpr int kPainterY = 100;    // the enemy that paints "30 anos"
 constexpr int kLastKvoStep = 218;   // capture column 219 is never painted
 constexpr int kLastAnosStep = 303;  // capture column 304 is never painted
 
@@ -63,7 +63,7 @@ void GetKVO() {
   gfx::cleardevice();
 }
 
-void intro_scene1() {
+void intro_ship_paints_name() {
   gfx::cleardevice();
   for (int col = 0; col <= kLastKvoStep; ++col) {
     if (col > 0) xor_image(39 + col, kShipY, kShip);
@@ -85,23 +85,23 @@ void intro_scene1() {
   xor_image(40 + kLastKvoStep, kShipY, kShip);
 }
 
-void intro_scene2() {
+void intro_ship_shot_down() {
   for (int p = 258; p >= 152; --p) {
     if (p < 258) {
       xor_image(p + 1, kShipY, kShip);
-      xor_image(p + 1, kEnemyY2, kEnemy);
+      xor_image(p + 1, kShooterY, kEnemy);
     }
     xor_image(p, kShipY, kShip);
-    xor_image(p, kEnemyY2, kEnemy);
+    xor_image(p, kShooterY, kEnemy);
   }
   Fire(160, 58, 39, -1, 1);
   Explosion(160, 48);
-  xor_image(152, kEnemyY2, kEnemy);
+  xor_image(152, kShooterY, kEnemy);
 }
 
-void intro_scene3_step(int16_t col) {
-  if (col > 0) xor_image(2 + col, kEnemyY3, kEnemy);
-  xor_image(3 + col, kEnemyY3, kEnemy);
+void intro_enemy_paints_anos_column(int16_t col) {
+  if (col > 0) xor_image(2 + col, kPainterY, kEnemy);
+  xor_image(3 + col, kPainterY, kEnemy);
   const int x = kAnosX + col;
   for (int r = kAnosRows - 1; r >= 0; --r) {
     const int y = kAnosY + r;
@@ -113,14 +113,14 @@ void intro_scene3_step(int16_t col) {
   }
 }
 
-void intro_scene3() {
-  for (int col = 0; col <= kLastAnosStep; ++col) intro_scene3_step(static_cast<int16_t>(col));
+void intro_enemy_paints_anos() {
+  for (int col = 0; col <= kLastAnosStep; ++col) intro_enemy_paints_anos_column(static_cast<int16_t>(col));
   // Off the right edge since x = 305: this erasure, like the last two draws,
   // draws nothing.
-  xor_image(3 + kLastAnosStep, kEnemyY3, kEnemy);
+  xor_image(3 + kLastAnosStep, kPainterY, kEnemy);
 }
 
-void intro_scene4() {
+void intro_curtain() {
   gfx::setcolor(3);
   Pause();
   gfx::setcolor(0);
@@ -131,7 +131,7 @@ void intro_scene4() {
   }
 }
 
-void intro_scene5() {
+void intro_credits() {
   gfx::setcolor(3);
   gprintf("Quelvarindo", 40, gfx::kGothicFont, 2);
   const auto h = static_cast<int16_t>(gfx::textheight("H"));
@@ -142,7 +142,7 @@ void intro_scene5() {
   gfx::cleardevice();
 }
 
-void intro_scene6() {
+void intro_title() {
   gfx::setcolor(2);
   gprintf("VELNOX", 20, gfx::kTriplexFont, 5);
   const int h = gfx::textheight("H");
@@ -160,12 +160,12 @@ void intro_scene6() {
 }
 
 void intro() {
-  intro_scene1();
-  intro_scene2();
-  intro_scene3();
-  intro_scene4();
-  intro_scene5();
-  intro_scene6();
+  intro_ship_paints_name();
+  intro_ship_shot_down();
+  intro_enemy_paints_anos();
+  intro_curtain();
+  intro_credits();
+  intro_title();
 }
 
 }  // namespace velnox

@@ -13,12 +13,12 @@ void capture_kvo();   // "KVO TARVELMONDI" drawn and read into scr
 void capture_anos();  // "30 anos" drawn, read into scr2 and inverted on screen
 
 // The scenes of intro, in its order.
-void intro_scene1();  // the ship paints "KVO TARVELMONDI"
-void intro_scene2();  // the ship is shot down
-void intro_scene3();  // the enemy paints "30 anos"
-void intro_scene3_step(int16_t col);  // one column of scene 3, 0..303
-void intro_scene4();  // key wait and curtain
-void intro_scene5();  // credits
-void intro_scene6();  // title
+void intro_ship_paints_name();   // the ship paints "KVO TARVELMONDI" back with its beam
+void intro_ship_shot_down();     // an enemy shoots the ship down
+void intro_enemy_paints_anos();  // an enemy paints "30 anos" back pixel by pixel
+void intro_enemy_paints_anos_column(int16_t col);  // one column of that, 0..303
+void intro_curtain();            // a key wait, then the screen closes like a curtain
+void intro_credits();            // the credits, until a key
+void intro_title();              // the title, until a key
 
 }  // namespace velnox

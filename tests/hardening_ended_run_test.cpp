@@ -116,8 +116,8 @@ std::array<Scene, 6> intro_scenes() {
   gfx::initgraph(&v::i, &v::j, "");
   v::GetKVO();
   std::array<Scene, 6> scenes{};
-  void (*const pieces[])() = {v::intro_scene1, v::intro_scene2, v::intro_scene3,
-                              v::intro_scene4, v::intro_scene5, v::intro_scene6};
+  void (*const pieces[])() = {v::intro_ship_paints_name, v::intro_ship_shot_down, v::intro_enemy_paints_anos,
+                              v::intro_curtain, v::intro_credits, v::intro_title};
   for (std::size_t k = 0; k < scenes.size(); ++k) {
     scenes[k].first = host.waits;
     pieces[k]();
@@ -170,7 +170,7 @@ TEST_F(EndedRun, AtTheLoadingAndInEveryScene) {
   ASSERT_EQ(ref.status, 0);
   ASSERT_EQ(ref.frames, 5 * 119);
   // The pieces' run and main agree: the values screen's key wait follows
-  // the sixth scene.
+  // the title.
   ASSERT_LT(static_cast<std::size_t>(scenes[5].end), ms.size());
   ASSERT_EQ(nth(ms, 5, [](const Moment& m) { return m.key_wait; }), scenes[5].end);
 
@@ -179,14 +179,16 @@ TEST_F(EndedRun, AtTheLoadingAndInEveryScene) {
   end_at("at the loading's key wait", kNobody, nth(ms, 1, key_wait), ref);
   for (int k : {0, 1, 2}) {
     const long at = middle(scenes[static_cast<std::size_t>(k)]);
-    EXPECT_TRUE(ms[static_cast<std::size_t>(at)].tone) << "scene " << k + 1 << " beeps";
-    end_at(k == 0 ? "scene 1, mid-beam" : k == 1 ? "scene 2, mid-beam" : "scene 3, mid-painting",
+    EXPECT_TRUE(ms[static_cast<std::size_t>(at)].tone) << "the scene beeps";
+    end_at(k == 0   ? "the ship painting the name, mid-beam"
+           : k == 1 ? "the ship shot down, mid-beam"
+                    : "the enemy painting \"30 anos\", mid-painting",
            kNobody, at, ref);
   }
-  end_at("scene 2's explosion, at the wait after it", kNobody, scenes[2].first, ref);
-  end_at("scene 1, its first beep", kNobody, scenes[0].first, ref);
-  end_at("scene 3, its last beep", kNobody, scenes[2].end - 1, ref);
-  const char* const waits[] = {"scene 4's key wait", "scene 5's key wait", "scene 6's key wait",
+  end_at("the ship's explosion, at the wait after it", kNobody, scenes[2].first, ref);
+  end_at("the ship painting the name, its first beep", kNobody, scenes[0].first, ref);
+  end_at("the enemy painting \"30 anos\", its last beep", kNobody, scenes[2].end - 1, ref);
+  const char* const waits[] = {"the curtain's key wait", "the credits' key wait", "the title's key wait",
                                "the values screen", "the speed menu", "the speed menu's key wait",
                                "the difficulty menu", "the difficulty menu's key wait",
                                "the instructions", "the final key wait"};

@@ -1,8 +1,8 @@
 // SIGINT on the window host, under SDL's dummy drivers: a real signal, sent
 // to the built program at its first key wait, and to a run in a child
-// process while the intro's first scene beeps (its beams take some 14 s of
-// real time there). The window closing and a quit event at a wait are in
-// sdl_host_test.cpp.
+// process while the intro's ship paints the name and beeps (its beams take
+// some 14 s of real time there). The window closing and a quit event at a
+// wait are in sdl_host_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -104,7 +104,7 @@ TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
     pc::keyboard_push(' ', 0x39);
     int status = -1;
     try {
-      status = v::main();
+      v::main();  // never returns: the run ends through pc::exit
     } catch (const pc::ExitRequest& request) {
       status = request.status;
     }

@@ -68,7 +68,7 @@ check_values_screen() {
   local prefix=$1 checker=$2 run=$tmp/run-$RANDOM
   mkdir -p "$run"
   cat > "$tmp/keys.txt" <<'EOF'
-# the loading lines, intro scenes 4, 5 and 6, then the values screen
+# the loading lines, the intro's curtain, credits and title, then the values screen
 key space
 key space
 key space

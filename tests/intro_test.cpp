@@ -18,9 +18,9 @@ using velnox::scr2;
 using velnox_test::count_pixels;
 using velnox_test::Headless;
 
-constexpr int kScene1Beeps = 219 * 66;
-constexpr int kScene2Beeps = 56;
-constexpr int kScene3Beeps = 304 * 65 * 5;
+constexpr int kNameBeeps = 219 * 66;
+constexpr int kShotDownBeeps = 56;
+constexpr int kAnosBeeps = 304 * 65 * 5;
 
 int nonzero(std::span<const uint8_t> bytes) {
   int n = 0;
@@ -84,8 +84,8 @@ TEST_F(IntroTest, SecondCaptureInvertsTheRectangleAsItReads) {
 TEST_F(IntroTest, ShipPaintsTheFirstEmblemSevenColumnsRight) {
   velnox::GetKVO();
   const int before = pc_.sound_calls();
-  EXPECT_EQ(pc_.run(velnox::intro_scene1), -1);
-  EXPECT_EQ(pc_.sound_calls() - before, kScene1Beeps);
+  EXPECT_EQ(pc_.run(velnox::intro_ship_paints_name), -1);
+  EXPECT_EQ(pc_.sound_calls() - before, kNameBeeps);
   for (int i = 0; i <= 218; ++i) {
     for (int r = 0; r < 25; ++r) {
       ASSERT_EQ(gfx::getpixel(47 + i, 10 + r), scr[i * 25 + r]) << "capture column " << i << ", row " << r;
@@ -102,10 +102,10 @@ TEST_F(IntroTest, ShipPaintsTheFirstEmblemSevenColumnsRight) {
 
 TEST_F(IntroTest, ShipIsShotDownWithOneBeamAndNothingStays) {
   velnox::GetKVO();
-  pc_.run(velnox::intro_scene1);
+  pc_.run(velnox::intro_ship_paints_name);
   const int before = pc_.sound_calls();
-  EXPECT_EQ(pc_.run(velnox::intro_scene2), -1);
-  EXPECT_EQ(pc_.sound_calls() - before, kScene2Beeps);
+  EXPECT_EQ(pc_.run(velnox::intro_ship_shot_down), -1);
+  EXPECT_EQ(pc_.sound_calls() - before, kShotDownBeeps);
   EXPECT_EQ(count_pixels(0, 35, 319, 199, 0), 320 * 165);
   // The painted emblem is untouched.
   for (int i = 0; i <= 218; ++i) {
@@ -117,7 +117,7 @@ TEST_F(IntroTest, EnemyPaintsTheSecondEmblemInPlaceAndVanishesAtTheEdge) {
   velnox::GetKVO();
   const int before = pc_.sound_calls();
   EXPECT_EQ(pc_.run([] {
-    for (int16_t i = 0; i <= 301; ++i) velnox::intro_scene3_step(i);
+    for (int16_t i = 0; i <= 301; ++i) velnox::intro_enemy_paints_anos_column(i);
   }),
             -1);
   // Step 301 drew the enemy at x = 304, its last place on the screen.
@@ -126,15 +126,15 @@ TEST_F(IntroTest, EnemyPaintsTheSecondEmblemInPlaceAndVanishesAtTheEdge) {
   EXPECT_EQ(count_pixels(0, 100, 303, 115, 0), 304 * 16);
   // Steps 302 and 303 erase it and try x = 305 and 306, which would pass
   // column 319: nothing of it is seen.
-  velnox::intro_scene3_step(302);
+  velnox::intro_enemy_paints_anos_column(302);
   EXPECT_EQ(count_pixels(0, 100, 319, 115, 0), 320 * 16);
-  velnox::intro_scene3_step(303);
+  velnox::intro_enemy_paints_anos_column(303);
   EXPECT_EQ(count_pixels(0, 100, 319, 115, 0), 320 * 16);
-  EXPECT_EQ(pc_.sound_calls() - before, kScene3Beeps);
+  EXPECT_EQ(pc_.sound_calls() - before, kAnosBeeps);
 
   // The whole scene, from the start, ends the same way.
   gfx::cleardevice();
-  EXPECT_EQ(pc_.run(velnox::intro_scene3), -1);
+  EXPECT_EQ(pc_.run(velnox::intro_enemy_paints_anos), -1);
   for (int i = 0; i <= 303; ++i) {
     for (int r = 0; r < 65; ++r) {
       ASSERT_EQ(gfx::getpixel(10 + i, 120 + r), scr2[i * 65 + r]) << "capture column " << i << ", row " << r;
@@ -148,18 +148,18 @@ TEST_F(IntroTest, EnemyPaintsTheSecondEmblemInPlaceAndVanishesAtTheEdge) {
   EXPECT_EQ(count_pixels(314, 120, 319, 184, 0), 6 * 65);
 }
 
-TEST_F(IntroTest, KeyPressedDuringSceneThreeAnswersTheWaitOfSceneFour) {
+TEST_F(IntroTest, KeyPressedWhileTheEnemyPaintsAnswersTheCurtainsWait) {
   velnox::GetKVO();
   EXPECT_EQ(pc_.run([] {
     for (int16_t i = 0; i <= 303; ++i) {
-      velnox::intro_scene3_step(i);
+      velnox::intro_enemy_paints_anos_column(i);
       if (i == 150) pc::keyboard_push('a', 0x1E);  // typed while it paints
     }
   }),
             -1);
   const int64_t before = pc_.now_ms();
   // No script key: a wait for a key would end the run with status 0.
-  EXPECT_EQ(pc_.run(velnox::intro_scene4), -1);
+  EXPECT_EQ(pc_.run(velnox::intro_curtain), -1);
   EXPECT_EQ(pc_.keys_read(), 1);
   EXPECT_EQ(pc_.now_ms(), before);
 }
@@ -168,13 +168,13 @@ TEST_F(IntroTest, CurtainLeavesTheWholeScreenBlack) {
   gfx::setfillstyle(1, 3);
   gfx::bar(0, 0, 319, 199);
   pc_.key("a");
-  EXPECT_EQ(pc_.run(velnox::intro_scene4), -1);
+  EXPECT_EQ(pc_.run(velnox::intro_curtain), -1);
   EXPECT_EQ(count_pixels(0, 0, 319, 199, 0), 320 * 200);
   EXPECT_EQ(gfx::getcolor(), 0);
 }
 
 TEST_F(IntroTest, CreditsAndTitleAreDrawnWithTheirSpacing) {
-  EXPECT_EQ(pc_.run(velnox::intro_scene5), 0);  // stops at its key wait
+  EXPECT_EQ(pc_.run(velnox::intro_credits), 0);  // stops at its key wait
   gfx::settextstyle(4, 0, 2);
   const int h = gfx::textheight("H");
   EXPECT_GT(count_pixels(0, 40, 319, 40 + h, 3), 0);
@@ -184,7 +184,7 @@ TEST_F(IntroTest, CreditsAndTitleAreDrawnWithTheirSpacing) {
   EXPECT_EQ(count_pixels(0, 0, 319, 39, 3), 0);
 
   gfx::cleardevice();
-  EXPECT_EQ(pc_.run(velnox::intro_scene6), 0);
+  EXPECT_EQ(pc_.run(velnox::intro_title), 0);
   gfx::settextstyle(1, 0, 5);
   const int h5 = gfx::textheight("H");
   // The double underline in colour 2, columns 10..300.
@@ -204,7 +204,7 @@ TEST_F(IntroTest, CreditsAndTitleAreDrawnWithTheirSpacing) {
 
 TEST_F(IntroTest, TitleKeyClearsTheScreenAndLeavesColour3AndTheSmallFont) {
   pc_.key("a");
-  EXPECT_EQ(pc_.run(velnox::intro_scene6), -1);
+  EXPECT_EQ(pc_.run(velnox::intro_title), -1);
   EXPECT_EQ(count_pixels(0, 0, 319, 199, 0), 320 * 200);
   EXPECT_EQ(gfx::getcolor(), 3);
   gfx::textsettingstype s{};
@@ -213,7 +213,8 @@ TEST_F(IntroTest, TitleKeyClearsTheScreenAndLeavesColour3AndTheSmallFont) {
   EXPECT_EQ(s.charsize, 1);
 }
 
-// The whole show's sound: the beams of scenes 1 and 2, the beeps of scene 3,
+// The whole show's sound: the beams of the ship painting and shot down, the
+// beeps of the enemy painting,
 // each 1 ms, between 300 and 799 Hz, each switched off again.
 TEST_F(IntroTest, WholeShowSoundsExactlyItsBeeps) {
   velnox::GetKVO();
@@ -222,7 +223,7 @@ TEST_F(IntroTest, WholeShowSoundsExactlyItsBeeps) {
   pc_.key("a");
   const int64_t start = pc_.now_ms();
   EXPECT_EQ(pc_.run(velnox::intro), -1);
-  constexpr int kBeeps = kScene1Beeps + kScene2Beeps + kScene3Beeps;
+  constexpr int kBeeps = kNameBeeps + kShotDownBeeps + kAnosBeeps;
   EXPECT_EQ(pc_.sound_calls(), kBeeps);
   EXPECT_EQ(pc_.now_ms() - start, kBeeps);
   const auto& log = pc_.speaker();

@@ -43,9 +43,9 @@ void game_over_at_the_final_key() {
 const KeyWaitRow kRows[] = {
     {"pause", "key ctrl-c\n", true, v::Pause, 1},
     {"pause_before_graphics_are_open", "key ctrl-c\n", false, v::Pause, 1},
-    {"intro_scene4", "key ctrl-c\n", true, v::intro_scene4, 1},
-    {"intro_scene5", "key ctrl-c\n", true, v::intro_scene5, 1},
-    {"intro_scene6", "key ctrl-c\n", true, v::intro_scene6, 1},
+    {"intro_curtain", "key ctrl-c\n", true, v::intro_curtain, 1},
+    {"intro_credits", "key ctrl-c\n", true, v::intro_credits, 1},
+    {"intro_title", "key ctrl-c\n", true, v::intro_title, 1},
     {"values_screen", "key ctrl-c\n", true, v::vals, 1},
     {"speed_menu_after_the_choice", "key 3\nkey ctrl-c\nkey 2\nkey a\n", true, v::Veloc, 2,
      [] { EXPECT_EQ(v::gr, 10) << "the choice was taken"; }},

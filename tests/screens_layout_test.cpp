@@ -202,7 +202,7 @@ std::vector<Screen> screens() {
                     const bool playfield = x >= 10 && x <= 240 && y >= 10 && y <= 160;
                     return !playfield && gfx::getpixel(x, y) == 0;
                   }});
-  list.push_back({"credits", "", 0, velnox::intro_scene5, [] {
+  list.push_back({"credits", "", 0, velnox::intro_credits, [] {
                     const int h = text_height(4, 2);
                     return std::vector<Item>{
                         centred(4, 2, 40, "Quelvarindo"),
@@ -212,7 +212,7 @@ std::vector<Screen> screens() {
                     };
                   },
                   not_black});
-  list.push_back({"title", "", 0, velnox::intro_scene6, [] {
+  list.push_back({"title", "", 0, velnox::intro_title, [] {
                     const int h = text_height(1, 5);
                     const int h8 = text_height(0, 1);
                     return std::vector<Item>{

@@ -75,7 +75,7 @@ int run_program(EndingHost& host, const std::function<void()>& before) {
   if (before) before();
   int status = -1;
   try {
-    status = v::main();
+    v::main();  // never returns: the run ends through pc::exit
   } catch (const pc::ExitRequest& request) {
     status = request.status;
   }
