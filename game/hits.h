@@ -4,9 +4,9 @@
 
 namespace velnox {
 
-void enemy_fire();       // frame step 5 (hard only)
-void player_shot();      // frame step 10
-void lives_indicator();  // frame step 11
-void score_panel();      // frame step 12, when vl == 1
+void enemy_fire();       // the enemy's beam at the ship (hard level only)
+void player_shot();      // the player's shot, and what it hits
+void lives_indicator();  // the lives limit and the lives shown on the frame
+void score_panel();      // the score panel, redrawn when a shot took effect (vl == 1)
 
 }  // namespace velnox

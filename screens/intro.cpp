@@ -114,7 +114,9 @@ void intro_enemy_paints_anos_column(int16_t col) {
 }
 
 void intro_enemy_paints_anos() {
-  for (int col = 0; col <= kLastAnosStep; ++col) intro_enemy_paints_anos_column(static_cast<int16_t>(col));
+  for (int col = 0; col <= kLastAnosStep; ++col) {
+    intro_enemy_paints_anos_column(static_cast<int16_t>(col));
+  }
   // Off the right edge since x = 305: this erasure, like the last two draws,
   // draws nothing.
   xor_image(3 + kLastAnosStep, kPainterY, kEnemy);

@@ -176,8 +176,8 @@ TEST_F(FrameTest, FrameMovesTheActiveObject) {
   EXPECT_EQ(in_playfield(3), 256);
 }
 
-// The shot of step 10 sees the enemy where step 3 has just put it, and step
-// 12 shows the score because the shot took effect.
+// The player's shot sees the enemy where this frame's motion has just put
+// it, and the score panel shows the score because the shot took effect.
 TEST_F(FrameTest, ShotAfterMotionPanelAfterShot) {
   v::xn = 100;  // first frame: xu = 115.32
   v::yn = 10.0f;

@@ -120,11 +120,11 @@ TEST_F(IntroTest, EnemyPaintsTheSecondEmblemInPlaceAndVanishesAtTheEdge) {
     for (int16_t i = 0; i <= 301; ++i) velnox::intro_enemy_paints_anos_column(i);
   }),
             -1);
-  // Step 301 drew the enemy at x = 304, its last place on the screen.
+  // Column 301 drew the enemy at x = 304, its last place on the screen.
   EXPECT_GT(count_pixels(304, 100, 319, 115, 0), 0);
   EXPECT_LT(count_pixels(304, 100, 319, 115, 0), 256);
   EXPECT_EQ(count_pixels(0, 100, 303, 115, 0), 304 * 16);
-  // Steps 302 and 303 erase it and try x = 305 and 306, which would pass
+  // Columns 302 and 303 erase it and try x = 305 and 306, which would pass
   // column 319: nothing of it is seen.
   velnox::intro_enemy_paints_anos_column(302);
   EXPECT_EQ(count_pixels(0, 100, 319, 115, 0), 320 * 16);
