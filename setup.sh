@@ -2,8 +2,9 @@
 # Installs what VELNOX needs on Debian, builds it, and plays or tests it.
 #   ./setup.sh play [options]   build and start the game
 #   ./setup.sh test             build and run the whole test suite, then the
-#                               fuzz targets and the suite under sanitizers
-#                               (VELNOX_QUICK=1 leaves those two out)
+#                               Release and clang builds, the fuzz targets and
+#                               the suite under sanitizers
+#                               (VELNOX_QUICK=1 leaves those out)
 #   ./setup.sh build            only install and build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -47,6 +48,22 @@ sanitizer_tests() {
     -DVELNOX_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+}
+
+# The sources built as a packager builds them (g++, Release: -O3 warns where
+# -O2 does not) and with clang, warnings as errors, so that neither build can
+# break unseen. Built, not run again; the benchmarks are left out.
+other_builds() {
+  local release=${VELNOX_RELEASE_BUILD_DIR:-build-release} clang=${VELNOX_CLANG_BUILD_DIR:-build-clang}
+  local start=$SECONDS
+  cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DVELNOX_BENCH=OFF -DVELNOX_WERROR=ON >/dev/null
+  cmake --build "$release" -j "$(nproc)"
+  echo "release build (g++): $((SECONDS - start)) s"
+  start=$SECONDS
+  CC=clang CXX=clang++ cmake -S . -B "$clang" -DCMAKE_BUILD_TYPE=Debug -DVELNOX_BENCH=OFF \
+    -DVELNOX_WERROR=ON >/dev/null
+  cmake --build "$clang" -j "$(nproc)"
+  echo "clang build: $((SECONDS - start)) s"
 }
 
 # The libFuzzer targets, built with clang, each run for a while from a copy
@@ -97,6 +114,7 @@ case "$cmd" in
     (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
     soak_figures "$BUILD" || true
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then
+      other_builds
       fuzz_runs
       sanitizer_tests
     fi
