@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,25 @@ TEST_F(GraphicsLayer, ScreenVersionGrowsWithEveryDrawing) {
   v = gfx::screen_version();
   (void)gfx::getpixel(1, 1);
   EXPECT_EQ(gfx::screen_version(), v);
+}
+
+TEST_F(GraphicsLayer, ScrollUpMovesTheRowsAndBlanksTheBottom) {
+  for (const int rows : {-5, 0, 1, 8, 199, 200, 1000}) {
+    scribble();
+    const auto before = snapshot();
+    const uint64_t v = gfx::screen_version();
+    gfx::scroll_up(rows);
+    for (int y = 0; y < gfx::kHeight; ++y) {
+      for (int x = 0; x < gfx::kWidth; ++x) {
+        const int from = y + std::max(rows, 0);
+        const int want = from < gfx::kHeight ? before[static_cast<std::size_t>(from * gfx::kWidth + x)] : 0;
+        ASSERT_EQ(gfx::getpixel(x, y), want) << "scroll by " << rows << " at " << x << "," << y;
+      }
+    }
+    if (rows > 0) {
+      EXPECT_GT(gfx::screen_version(), v) << rows;
+    }
+  }
 }
 
 TEST_F(GraphicsLayer, BarFillsBothCornersInTheFillColourOnly) {

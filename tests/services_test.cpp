@@ -308,6 +308,26 @@ TEST(Console, GraphicsModeDrawsAtTheCursorSequence) {
   EXPECT_EQ(gfx::getcolor(), 1);
 }
 
+TEST(Console, GraphicsScrollMovesEveryPixelAsThePixelByPixelCopyDid) {
+  Headless pc_box;
+  velnox_test::open_graphics();
+  for (int y = 0; y < gfx::kHeight; ++y)
+    for (int x = 0; x < gfx::kWidth; ++x) gfx::putpixel(x, y, (x * 7 + y * 13 + x * y) % 5);
+  // The screen one text row higher, each pixel read and written the old way:
+  // every row takes the row 8 below it, the last 8 rows black.
+  std::vector<uint8_t> want(gfx::screen(), gfx::screen() + gfx::kWidth * gfx::kHeight);
+  for (int y = 0; y < gfx::kHeight; ++y)
+    for (int x = 0; x < gfx::kWidth; ++x)
+      want[static_cast<std::size_t>(y * gfx::kWidth + x)] =
+          static_cast<uint8_t>(y + 8 < gfx::kHeight ? gfx::getpixel(x, y + 8) : 0);
+  const uint64_t version = gfx::screen_version();
+  pc::printf("\x1b[25;1f\n");  // a new line past the last row
+  EXPECT_GT(gfx::screen_version(), version);
+  EXPECT_EQ(std::vector<uint8_t>(gfx::screen(), gfx::screen() + want.size()), want);
+  EXPECT_EQ(pc::console_cursor().row, 24);
+  EXPECT_EQ(pc::console_cursor().col, 0);
+}
+
 TEST(Console, GetsKeepsThirtyNineCharacters) {
   Headless pc_box;
   pc_box.line(std::string(20, 'a') + std::string(25, 'b'));

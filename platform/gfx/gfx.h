@@ -57,6 +57,10 @@ void bar(int left, int top, int right, int bottom);  // both corners included
 void line(int x1, int y1, int x2, int y2);           // both ends included
 void putpixel(int x, int y, int c);  // off the screen: nothing
 int getpixel(int x, int y);          // off the screen: 0
+// Moves the whole screen up by `rows` pixel rows; the rows freed at the
+// bottom become colour 0 (rows of the height or more clear the screen, none
+// or fewer change nothing). The console scrolls the graphics screen with it.
+void scroll_up(int rows);
 
 // Draws an image (two little-endian words width-1 and height-1, then rows of
 // (w + 7) / 8 * 2 bytes, 2 bits a pixel, leftmost pixel in the high bits).

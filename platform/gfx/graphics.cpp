@@ -168,6 +168,15 @@ void putpixel(int x, int y, int c) {
 
 int getpixel(int x, int y) { return on_screen(x, y) ? g_screen[y][x] : 0; }
 
+void scroll_up(int rows) {
+  if (rows <= 0) return;
+  rows = std::min(rows, kHeight);
+  const auto kept = static_cast<std::size_t>(kHeight - rows) * kWidth;
+  if (kept > 0) std::memmove(&g_screen[0][0], &g_screen[rows][0], kept);
+  std::memset(&g_screen[kHeight - rows][0], 0, static_cast<std::size_t>(rows) * kWidth);
+  ++g_version;
+}
+
 void putimage(int x, int y, std::span<const uint8_t> image, int op) {
   if (image.size() < 4 || op < kCopyPut || op > kOrPut) return;
   const long long w = word_at(image, 0) + 1LL;

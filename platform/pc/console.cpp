@@ -72,12 +72,8 @@ void scroll_up() {
     console.cells[kTextRows - 1].fill(' ');
     return;
   }
-  for (int y = 0; y < gfx::kHeight; ++y) {
-    for (int x = 0; x < gfx::kWidth; ++x) {
-      const int from = y + kCell;
-      gfx::putpixel(x, y, from < gfx::kHeight ? gfx::getpixel(x, from) : 0);
-    }
-  }
+  // One text row of pixels up; the new bottom row is black.
+  gfx::scroll_up(kCell);
 }
 
 void new_line() {
