@@ -441,6 +441,42 @@ TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
   }
 }
 
+TEST_F(StrokedFonts, FilesAreReadWholeAtAnySizeUpToTheLimit) {
+  // The real font with blank lines after it, to sizes around the reader's
+  // pieces and its limit: each loads and draws as the real file does, or,
+  // past 1 MiB, is refused. The same text from memory gives the same font.
+  const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "rowmant.jhf");
+  const Ink original = draw(gfx::kTriplexFont, 0, 3, 10, 80, "Velnox");
+  const auto screen = snapshot();
+  ASSERT_GT(original.count, 0);
+  const std::size_t limit = std::size_t{1} << 20;
+  const std::pair<std::size_t, bool> sizes[] = {
+      {real.size(), true}, {16383, true}, {16384, true}, {16385, true},
+      {3 * 16384 + 1, true}, {limit, true}, {limit + 1, false}};
+  for (const auto& [size, loads] : sizes) {
+    SCOPED_TRACE(size);
+    std::string text = real;
+    text.resize(size, '\n');
+    for (const bool from_memory : {false, true}) {
+      gfx::set_font_path(folder().c_str());
+      if (from_memory) {
+        EXPECT_EQ(gfx::hershey::load_font(gfx::kTriplexFont, text) != nullptr, loads);
+      } else {
+        write("rowmant.jhf", text);
+      }
+      draw(gfx::kTriplexFont, 0, 3, 10, 80, "Velnox");
+      gfx::textsettingstype t{};
+      gfx::gettextsettings(&t);
+      EXPECT_EQ(t.font, loads ? gfx::kTriplexFont : gfx::kDefaultFont) << from_memory;
+      if (loads) {
+        EXPECT_EQ(snapshot(), screen) << from_memory;
+      }
+    }
+  }
+  // A font number without a file takes nothing.
+  EXPECT_EQ(gfx::hershey::load_font(7, real), nullptr);
+}
+
 TEST_F(StrokedFonts, GlyphsContinuedOnTheNextLineAreRead) {
   // The same font with every glyph line broken after 40 characters.
   const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "gothiceng.jhf");

@@ -93,17 +93,31 @@ std::string search_path() {
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // A read that fails (a folder where the file should be) throws from the
-  // stream's buffer: that font cannot be read. No more than one byte past
-  // the limit is read, so an endless file costs nothing either.
+  // Read in chunks, so the text takes the file's size and no more. A read
+  // that fails (a folder where the file should be) throws from the stream's
+  // buffer: that font cannot be read. No more than one chunk past the limit
+  // is read, so an endless file costs nothing either.
+  out.clear();
   try {
-    out.resize(kMaxFileBytes + 1);
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
+    char chunk[16384];
+    while (out.size() <= kMaxFileBytes) {
+      in.read(chunk, sizeof chunk);
+      out.append(chunk, static_cast<std::size_t>(in.gcount()));
+      if (!in) break;
+    }
   } catch (const std::ios_base::failure&) {
     return false;
   }
   return !in.bad() && out.size() <= kMaxFileBytes;
+}
+
+// A font from .jhf text, as the cache keeps it: nullptr for a text the
+// reader refuses or one longer than a font file may be.
+std::unique_ptr<Font> from_text(std::string_view text) {
+  if (text.size() > kMaxFileBytes) return nullptr;
+  auto font = std::make_unique<Font>();
+  if (!parse_jhf(text, *font)) return nullptr;
+  return font;
 }
 
 std::unique_ptr<Font> load(int number) {
@@ -119,9 +133,7 @@ std::unique_ptr<Font> load(int number) {
     std::string text;
     if (!read_file(folder + "/" + name, text)) continue;
     // The first file found is the font; a broken one is not passed over.
-    auto font = std::make_unique<Font>();
-    if (!parse_jhf(text, *font)) return nullptr;
-    return font;
+    return from_text(text);
   }
   return nullptr;
 }
@@ -177,6 +189,14 @@ const Font* font(int number) {
     slot.font = load(number);
     slot.state = slot.font ? State::kLoaded : State::kFailed;
   }
+  return slot.font.get();
+}
+
+const Font* load_font(int number, std::string_view text) {
+  if (file_name(number) == nullptr) return nullptr;
+  Slot& slot = g_fonts[static_cast<std::size_t>(number)];
+  slot.font = from_text(text);
+  slot.state = slot.font ? State::kLoaded : State::kFailed;
   return slot.font.get();
 }
 

@@ -60,4 +60,10 @@ const char* file_name(int font);
 // the path changes).
 const Font* font(int number);
 
+// Stroked font 1..4 from .jhf text in memory instead of its file, kept as a
+// loaded file is (until the path changes). Refused, as its file would be,
+// when the reader refuses the text or it is longer than a font file may be
+// (1 MiB): the failure is kept, and nullptr comes back.
+const Font* load_font(int number, std::string_view text);
+
 }  // namespace gfx::hershey
