@@ -42,21 +42,27 @@ TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
   const velnox_test::Bytes stored = row.stored(base), second = row.second(base);
   Headless pc_box;
   const std::string path = temp_path(std::string("read_") + row.name);
-  velnox_test::write_bytes(path, row.file(base));
+  const velnox_test::Bytes file = row.file(base);
+  velnox_test::write_bytes(path, file);
+  // The same bytes held in memory read alike.
+  pc::set_memory_file("IN_MEMORY.BMP", file);
 
-  const int h = pc::open(path.c_str(), 1);
-  ASSERT_GE(h, 0);
-  std::vector<unsigned char> buf(row.count + 4, 0xEE);
-  const int n = pc::read(h, buf.data(), row.count);
-  ASSERT_EQ(n, static_cast<int>(stored.size()));
-  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), buf.begin()));
-  for (std::size_t k = static_cast<std::size_t>(n); k < buf.size(); ++k) {
-    ASSERT_EQ(buf[k], 0xEE) << "byte " << k << " beyond the stored ones was written";
+  for (const std::string& name : {path, std::string("IN_MEMORY.BMP")}) {
+    SCOPED_TRACE(name);
+    const int h = pc::open(name.c_str(), 1);
+    ASSERT_GE(h, 0);
+    std::vector<unsigned char> buf(row.count + 4, 0xEE);
+    const int n = pc::read(h, buf.data(), row.count);
+    ASSERT_EQ(n, static_cast<int>(stored.size()));
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), buf.begin()));
+    for (std::size_t k = static_cast<std::size_t>(n); k < buf.size(); ++k) {
+      ASSERT_EQ(buf[k], 0xEE) << "byte " << k << " beyond the stored ones was written";
+    }
+    std::vector<unsigned char> more(row.count + 1, 0);
+    const int m = pc::read(h, more.data(), row.count);
+    EXPECT_EQ(velnox_test::Bytes(more.begin(), more.begin() + std::max(m, 0)), second);
+    EXPECT_EQ(pc::close(h), 0);
   }
-  std::vector<unsigned char> more(row.count + 1, 0);
-  const int m = pc::read(h, more.data(), row.count);
-  EXPECT_EQ(velnox_test::Bytes(more.begin(), more.begin() + std::max(m, 0)), second);
-  EXPECT_EQ(pc::close(h), 0);
   std::filesystem::remove(path);
 }
 
@@ -99,6 +105,39 @@ TEST(TextReadFile, MissingFileAndBadHandles) {
   EXPECT_EQ(pc::close(h), 0);
   EXPECT_EQ(pc::close(h), -1);
   EXPECT_EQ(pc::read(h, b, 4), -1);
+  std::filesystem::remove(path);
+}
+
+TEST(TextReadFile, AFileInMemoryStandsInForItsOwnNameUntilForgotten) {
+  Headless pc_box;
+  const std::string path = temp_path("held");
+  write_text(path, "on disk");
+  const std::string held = "in memory";
+  pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
+  const auto read_all = [](const std::string& name) {
+    const int h = pc::open(name.c_str(), 1);
+    if (h < 0) return std::string("(none)");
+    unsigned char b[32] = {};
+    const int n = pc::read(h, b, sizeof b);
+    pc::close(h);
+    return std::string(b, b + std::max(n, 0));
+  };
+  EXPECT_EQ(read_all(path), "in memory");
+  // Two handles on it read on their own.
+  const int a = pc::open(path.c_str(), 1), b = pc::open(path.c_str(), 1);
+  unsigned char x[3] = {}, y[2] = {};
+  EXPECT_EQ(pc::read(a, x, 3), 3);
+  EXPECT_EQ(pc::read(b, y, 2), 2);
+  EXPECT_EQ(std::string(x, x + 3) + std::string(y, y + 2), "in in");
+  pc::close(a);
+  pc::close(b);
+  // Another spelling is looked for as a file.
+  EXPECT_EQ(read_all(path + "x"), "(none)");
+  pc::set_memory_file(nullptr, {});
+  EXPECT_EQ(read_all(path), "on disk");
+  pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
+  pc::reset_services();
+  EXPECT_EQ(read_all(path), "on disk");
   std::filesystem::remove(path);
 }
 

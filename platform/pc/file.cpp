@@ -3,15 +3,20 @@
 // file named without a folder is found where the game's data lives: the
 // current folder first (so a file of the player's own wins), then
 // $VELNOX_DATA_DIR when it is set, else the data folder of the install this
-// program belongs to and the one compiled in.
+// program belongs to and the one compiled in. A host may hand over one data
+// file from memory instead (a browser has no files); it is read the same way.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
 
@@ -23,11 +28,26 @@ constexpr int kReadOnly = 1;
 constexpr unsigned char kReturn = 13, kEndMark = 26;
 
 struct OpenFile {
-  std::FILE* file = nullptr;
+  bool open = false;
+  std::FILE* file = nullptr;  // nullptr for the file held in memory
+  std::span<const unsigned char> bytes;  // the file held in memory, and how far it is read
+  std::size_t at = 0;
   bool ended = false;  // the end mark has been met
 };
 
 std::array<OpenFile, 16> files;
+
+std::string memory_name;  // empty: no file is held in memory
+std::span<const unsigned char> memory_bytes;
+
+// Up to `want` bytes from where the file is, as fread gives them.
+std::size_t take(OpenFile& f, unsigned char* out, std::size_t want) {
+  if (f.file != nullptr) return std::fread(out, 1, want, f.file);
+  const std::size_t n = std::min(want, f.bytes.size() - f.at);
+  if (n > 0) std::memcpy(out, f.bytes.data() + f.at, n);
+  f.at += n;
+  return n;
+}
 
 #ifndef VELNOX_DATADIR
 #define VELNOX_DATADIR "."
@@ -64,7 +84,7 @@ OpenFile* lookup(int handle) {
   const int index = handle - kFirstHandle;
   if (index < 0 || index >= static_cast<int>(files.size())) return nullptr;
   OpenFile& f = files[static_cast<std::size_t>(index)];
-  return f.file != nullptr ? &f : nullptr;
+  return f.open ? &f : nullptr;
 }
 
 }  // namespace
@@ -72,10 +92,14 @@ OpenFile* lookup(int handle) {
 int open(const char* path, int access) {
   if (path == nullptr || access != kReadOnly) return -1;
   for (std::size_t k = 0; k < files.size(); ++k) {
-    if (files[k].file != nullptr) continue;
-    std::FILE* file = open_data_file(path);
-    if (file == nullptr) return -1;
-    files[k] = OpenFile{file, false};
+    if (files[k].open) continue;
+    if (!memory_name.empty() && memory_name == path) {
+      files[k] = OpenFile{true, nullptr, memory_bytes, 0, false};
+    } else {
+      std::FILE* file = open_data_file(path);
+      if (file == nullptr) return -1;
+      files[k] = OpenFile{true, file, {}, 0, false};
+    }
     return kFirstHandle + static_cast<int>(k);
   }
   return -1;
@@ -92,7 +116,7 @@ int read(int handle, void* buf, unsigned count) {
   // Take the bytes asked for; while the last one taken is a 13 (dropped),
   // take one more in its place.
   while (want > 0) {
-    const std::size_t got = std::fread(taken.data(), 1, want, f->file);
+    const std::size_t got = take(*f, taken.data(), want);
     for (std::size_t k = 0; k < got; ++k) {
       const unsigned char b = taken[k];
       if (b == kEndMark) {
@@ -110,9 +134,14 @@ int read(int handle, void* buf, unsigned count) {
 int close(int handle) {
   OpenFile* f = lookup(handle);
   if (f == nullptr) return -1;
-  std::fclose(f->file);
+  if (f->file != nullptr) std::fclose(f->file);
   *f = OpenFile{};
   return 0;
+}
+
+void set_memory_file(const char* name, std::span<const unsigned char> bytes) {
+  memory_name = name != nullptr ? name : "";
+  memory_bytes = memory_name.empty() ? std::span<const unsigned char>{} : bytes;
 }
 
 void reset_files() {
@@ -120,6 +149,7 @@ void reset_files() {
     if (f.file != nullptr) std::fclose(f.file);
     f = OpenFile{};
   }
+  set_memory_file(nullptr, {});
 }
 
 }  // namespace pc

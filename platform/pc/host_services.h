@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace pc {
 
@@ -22,8 +23,14 @@ void render_text_screen(uint8_t* pixels);
 // Grows whenever the text screen changes.
 uint64_t text_version();
 
+// One data file held in memory: open of exactly `name` reads `bytes` (in
+// text mode, as a file's) instead of looking for a file. The bytes must stay
+// until the file is closed; a null or empty name forgets the file.
+void set_memory_file(const char* name, std::span<const unsigned char> bytes);
+
 // Puts every service back to its start: empty keyboard buffer, cleared
-// console with the cursor home, generator seeded with 1, speaker off.
+// console with the cursor home, generator seeded with 1, speaker off, files
+// closed and none held in memory.
 void reset_services();
 
 }  // namespace pc
