@@ -171,8 +171,12 @@ int getpixel(int x, int y) { return on_screen(x, y) ? g_screen[y][x] : 0; }
 void scroll_up(int rows) {
   if (rows <= 0) return;
   rows = std::min(rows, kHeight);
-  const auto kept = static_cast<std::size_t>(kHeight - rows) * kWidth;
-  if (kept > 0) std::memmove(&g_screen[0][0], &g_screen[rows][0], kept);
+  // From the top down, `rows` rows at a time: each block's source is the
+  // block just below it, so no copy overlaps its own source.
+  for (int y = 0; y + rows < kHeight; y += rows) {
+    const int n = std::min(rows, kHeight - rows - y);
+    std::memcpy(g_screen[y], g_screen[y + rows], static_cast<std::size_t>(n) * kWidth);
+  }
   std::memset(&g_screen[kHeight - rows][0], 0, static_cast<std::size_t>(rows) * kWidth);
   ++g_version;
 }

@@ -23,6 +23,14 @@ constexpr int kGraphicsCols = 40, kGraphicsRows = 25;
 constexpr int kCell = 8;
 constexpr int kConsoleColour = 3;
 
+// The 8 pixels of each glyph row, leftmost first, 0 or 1 a byte.
+constexpr auto kRowPixels = [] {
+  std::array<std::array<uint8_t, kCell>, 256> rows{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < kCell; ++x) rows[bits][x] = static_cast<uint8_t>((bits >> (7 - x)) & 1);
+  return rows;
+}();
+
 enum class Escape { kNone, kStart, kParams };
 
 struct Console {
@@ -243,16 +251,15 @@ uint64_t text_version() { return console.version; }
 
 void render_text_screen(uint8_t* pixels) {
   constexpr int width = kTextCols * kCell;
+  // The cursor, shown in text mode only: an underline in its cell's two bottom rows.
+  const bool cursor = !graphics();
   for (int row = 0; row < kTextRows; ++row) {
     for (int col = 0; col < kTextCols; ++col) {
       const uint8_t* glyph = gfx::glyph8x8(static_cast<unsigned char>(console.cells[row][col]));
-      for (int y = 0; y < kCell; ++y) {
-        uint8_t bits = glyph[y];
-        // The cursor: an underline in the cell's two bottom rows.
-        if (!graphics() && row == console.row && col == console.col && y >= 6) bits = 0xFF;
-        uint8_t* out = pixels + (row * kCell + y) * width + col * kCell;
-        for (int x = 0; x < kCell; ++x) out[x] = static_cast<uint8_t>((bits >> (7 - x)) & 1);
-      }
+      const bool here = cursor && row == console.row && col == console.col;
+      uint8_t* out = pixels + row * kCell * width + col * kCell;
+      for (int y = 0; y < kCell; ++y, out += width)
+        std::memcpy(out, kRowPixels[here && y >= 6 ? 0xFF : glyph[y]].data(), kCell);
     }
   }
 }
