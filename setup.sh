@@ -68,8 +68,9 @@ other_builds() {
 
 # The libFuzzer targets, built with clang, each run for a while from a copy
 # of its seed corpus (the stroked fonts' files join the .jhf seeds), so that
-# the repository is not written. An input that breaks a target is kept in
-# the build folder's crashes/ and the run fails.
+# the repository is not written; each prints its runs, inputs per second and
+# coverage. An input that breaks a target is kept in the build folder's
+# crashes/ and the run fails.
 fuzz_runs() {
   local dir=${VELNOX_FUZZ_BUILD_DIR:-build-fuzz} seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
   CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_FUZZ=ON \
@@ -85,8 +86,10 @@ fuzz_runs() {
     fi
     if TMPDIR="$work/tmp" "$dir/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
          -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
-      awk -v n="$name" '/^stat::number_of_executed_units/ { runs = $2 } /^stat::peak_rss_mb/ { rss = $2 }
-           END { printf "fuzz %s: %d runs, no crash, peak %d MB\n", n, runs, rss }' "$work/log"
+      awk -v n="$name" '/^stat::number_of_executed_units/ { runs = $2 } /^stat::average_exec_per_sec/ { rate = $2 }
+           /^stat::peak_rss_mb/ { rss = $2 } $2 == "DONE" { for (k = 1; k < NF; ++k) if ($k == "cov:" || $k == "ft:") cov[$k] = $(k + 1) }
+           END { printf "fuzz %s: %d runs, %d inputs per second, cov %d ft %d, no crash, peak %d MB\n",
+                        n, runs, rate, cov["cov:"], cov["ft:"], rss }' "$work/log"
     else
       failed=1
       mkdir -p "$dir/crashes"

@@ -46,9 +46,8 @@ void check_cursor(int cols, int rows) {
 }
 
 // The bytes as printf calls: each piece up to a zero byte is one call. On
-// the graphics screen every new line past the last row scrolls all 64,000
-// pixels, so there the bytes stop after 40 line ends or 1,200 bytes (30 rows
-// of 40): more would only scroll again, and slowly.
+// the graphics screen the bytes stop after 40 line ends or 1,200 bytes (30
+// rows of 40): more would only draw and scroll again, the same way.
 void print_all(const uint8_t* data, std::size_t size, int line_ends = -1) {
   std::string piece;
   for (std::size_t k = 0; k <= size; ++k) {
@@ -72,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   print_all(data, size);
   check_cursor(pc::kTextCols, pc::kTextRows);
-  std::vector<uint8_t> text_screen(static_cast<std::size_t>(pc::kTextCols) * 8 * pc::kTextRows * 8);
+  static std::vector<uint8_t> text_screen(static_cast<std::size_t>(pc::kTextCols) * 8 * pc::kTextRows * 8);
   pc::render_text_screen(text_screen.data());
-  for (const uint8_t p : text_screen) vf::check(p <= 1, "a text screen pixel beyond its two colours");
+  vf::check(vf::none_above(text_screen.data(), text_screen.size(), 1), "a text screen pixel beyond its two colours");
 
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
   print_all(data, std::min<std::size_t>(size, 1200), 40);
   check_cursor(40, 25);
-  const uint8_t* screen = gfx::screen();
-  for (int k = 0; k < gfx::kWidth * gfx::kHeight; ++k) vf::check(screen[k] <= 3, "a pixel outside the four colours");
+  vf::check(vf::none_above(gfx::screen(), std::size_t{gfx::kWidth} * gfx::kHeight, 3),
+            "a pixel outside the four colours");
 
   // A typed line into a buffer of exactly the size given, 0 to 63 bytes.
   const std::size_t room = size > 0 ? data[0] % 64 : 0;

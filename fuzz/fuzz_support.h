@@ -1,48 +1,14 @@
-// What the fuzz targets share: a scratch folder of their own, and a check
-// that stops the run loudly when a property fails.
+// What the fuzz targets share: checks that stop the run loudly when a
+// property fails, and a check of many pixels at once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace velnox_fuzz {
-
-// A fresh folder under $TMPDIR (or /tmp), made once and removed at exit.
-// Never destroyed, so the exit handler can still name it.
-inline const std::filesystem::path& scratch() {
-  static const std::filesystem::path* dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/velnox-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("velnox fuzz: cannot make a scratch folder");
-      std::abort();
-    }
-    return new std::filesystem::path(pattern);
-  }();
-  static const bool cleaned = [] {
-    return std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(*dir, ec);
-    }) == 0;
-  }();
-  (void)cleaned;
-  return *dir;
-}
-
-inline void write_file(const std::filesystem::path& path, const uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::perror(path.c_str());
-    std::abort();
-  }
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-}
 
 [[noreturn]] inline void fail(const char* what) {
   std::fprintf(stderr, "velnox fuzz: %s\n", what);
@@ -51,6 +17,25 @@ inline void write_file(const std::filesystem::path& path, const uint8_t* data, s
 
 inline void check(bool ok, const char* what) {
   if (!ok) fail(what);
+}
+
+// Whether none of the n bytes at p is above `top`, which is one less than a
+// power of two (1, 3, ...): a word at a time, with no bit above it set. Left
+// out of the sanitizers, coverage and comparison tracing (and not inlined,
+// which would bring them back): a whole screen checked a byte at a time
+// would cost more than the code under test, and guide nothing.
+__attribute__((noinline, no_sanitize("address", "undefined", "coverage"))) inline bool none_above(
+    const uint8_t* p, std::size_t n, uint8_t top) {
+  const uint64_t high = ~uint64_t{0} / 0xFF * static_cast<uint8_t>(~top);
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + k, 8);
+    if ((word & high) != 0) return false;
+  }
+  for (; k < n; ++k)
+    if (p[k] > top) return false;
+  return true;
 }
 
 }  // namespace velnox_fuzz
