@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "hosts/sdl/audio.h"
+#include "hosts/sdl/gamepad.h"
 #include "hosts/sdl/keys.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
+constexpr int64_t kPadPollNs = 5 * kMsNs;
 
 class SdlHost final : public Host {
  public:
@@ -39,7 +41,7 @@ class SdlHost final : public Host {
   int64_t now_ms() override { return monotonic_ns() / kMsNs; }
   void wait(unsigned ms) override;
   void wait_for_key() override;
-  uint8_t flags() override { return held_.flags(); }
+  uint8_t flags() override { return static_cast<uint8_t>(held_.flags() | pads_.flags()); }
   int64_t clock_seconds() override { return static_cast<int64_t>(std::time(nullptr)); }
   void speaker(unsigned hz) override { speaker_.change(monotonic_ns(), hz); }
   void shutdown(int status) override {
@@ -64,7 +66,10 @@ class SdlHost final : public Host {
   SdlSpeaker speaker_;
   Pacer pacer_;
   HeldKeys held_;
+  Gamepads pads_;
   uint64_t keys_pushed_ = 0;
+  bool key_wanted_ = false;    // within wait_for_key
+  uint32_t key_wait_since_ = 0;  // SDL's ticks when it began
   int64_t last_pump_ns_ = 0;
 };
 
@@ -107,6 +112,7 @@ bool SdlHost::open() {
     return false;
   }
   SDL_StartTextInput();
+  pads_.open();  // without them the keyboard plays alone
   request_fine_timers();
   if (!config_.mute) speaker_.open();
   return true;
@@ -114,6 +120,7 @@ bool SdlHost::open() {
 
 void SdlHost::close() {
   speaker_.close();
+  pads_.close();
   window_.close();
   if (video_) SDL_Quit();
   video_ = false;
@@ -158,9 +165,27 @@ void SdlHost::pump_if_due() {
 void SdlHost::wait_for_key() {
   const uint64_t before = keys_pushed_;
   end_if_stopped();
+  struct Wanted {
+    explicit Wanted(SdlHost& h) : host(h) {
+      host.key_wanted_ = true;
+      host.key_wait_since_ = SDL_GetTicks();
+    }
+    ~Wanted() { host.key_wanted_ = false; }
+    SdlHost& host;
+  } wanted(*this);
   pump();
   while (keys_pushed_ == before) {
     present_if_due(std::numeric_limits<int64_t>::max());
+    if (pads_.any()) {
+      // SDL would poll the pads every millisecond while waiting on events;
+      // a few times a frame is enough.
+      sleep_until_ns(std::min(monotonic_ns() + kPadPollNs, window_.screen_changed()
+                                                                ? window_.next_present_ns()
+                                                                : std::numeric_limits<int64_t>::max()));
+      end_if_stopped();
+      pump();
+      continue;
+    }
     // Blocks on events; wakes for a due present, and now and then to look
     // for a stop request (a signal also cuts the display's wait short).
     int timeout_ms = 250;
@@ -210,6 +235,15 @@ void SdlHost::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       for (const KeyPress k : translate_text(e.text.text, held_)) push(k);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const auto key = pads_.handle(e, key_wanted_, key_wait_since_, line_being_read())) {
+        push(*key);
+      }
       break;
     default:
       break;

@@ -46,6 +46,7 @@ struct Console {
 };
 
 Console console;
+bool line_read = false;  // gets is reading a line
 
 bool graphics() { return gfx::graphics_open(); }
 int cols() { return graphics() ? kGraphicsCols : kTextCols; }
@@ -198,7 +199,10 @@ void reset_console() {
   console.escape = Escape::kNone;
   console.params.clear();
   ++console.version;
+  line_read = false;
 }
+
+bool line_being_read() { return line_read; }
 
 void printf(const char* text) {
   if (text == nullptr) return;
@@ -210,6 +214,11 @@ char* gets(char* buf, std::size_t size) {
   const std::size_t limit = size > 0 ? size - 1 : 0;
   std::size_t n = 0;
   if (InputLog* r = input_log()) r->begin_line(limit);
+  // Set while the keys are read, also when the run ends meanwhile.
+  struct Reading {
+    Reading() { line_read = true; }
+    ~Reading() { line_read = false; }
+  } reading;
   for (;;) {
     const int code = next_key_code();
     if (code == 0) {

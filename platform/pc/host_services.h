@@ -14,6 +14,10 @@ namespace pc {
 bool keyboard_push(uint8_t ascii, uint8_t scan);
 void keyboard_clear();
 
+// Whether gets is reading a line (the name prompt), so that a host whose
+// input has no letters can give Enter there.
+bool line_being_read();
+
 // The text-mode console as the host shows it: 80 x 25 cells.
 inline constexpr int kTextCols = 80, kTextRows = 25;
 // The text screen's colours: 0 black, 1 light grey.
