@@ -6,17 +6,28 @@
 #                               the suite under sanitizers
 #                               (VELNOX_QUICK=1 leaves those out)
 #   ./setup.sh build            only install and build
+#   ./setup.sh web              build the page (build-web/) and serve it at
+#                               http://localhost:8080/ until Ctrl-C
+#   ./setup.sh web-build        only build the page
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
           libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base
           clang libclang-rt-14-dev libx11-dev xvfb python3 libxtst6)
+# The page: Debian's emscripten, the acorn its optimizer needs, the stroked
+# fonts it builds in, and busybox's httpd to serve it.
+WEB_PACKAGES=(emscripten node-acorn cmake g++ make gzip hershey-fonts-data console-setup-linux busybox)
 BUILD=${VELNOX_BUILD_DIR:-build}
+WEB_BUILD=${VELNOX_WEB_BUILD_DIR:-build-wasm}
+WEB_OUT=build-web
+WEB_PORT=${VELNOX_WEB_PORT:-8080}
 
+# Installs the packages named (the desktop's list by default) that are missing.
 install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -31,6 +42,25 @@ install_missing() {
 build() {
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# The page, in build-web/: emscripten's build in its own folder, the page's
+# files put together in build-web/. The optimizer finds Debian's acorn only
+# through NODE_PATH when the node on PATH is not Debian's own.
+web_build() {
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B "$WEB_BUILD" -DCMAKE_BUILD_TYPE=MinSizeRel -DVELNOX_WEB_OUT="$PWD/$WEB_OUT" "$@" >/dev/null
+  cmake --build "$WEB_BUILD" -j "$(nproc)"
+}
+
+# Serves build-web/ with busybox's httpd (told the type of .wasm files).
+web_serve() {
+  local conf
+  conf=$(mktemp)
+  printf '.wasm:application/wasm\n.js:text/javascript\n.css:text/css\n' >"$conf"
+  echo "VELNOX in a browser: http://localhost:$WEB_PORT/ (Ctrl-C stops the server)"
+  trap 'rm -f "$conf"' EXIT
+  busybox httpd -f -p "$WEB_PORT" -h "$WEB_OUT" -c "$conf"
 }
 
 # The soak's figures, from the shards' lines in a test log.
@@ -126,8 +156,17 @@ case "$cmd" in
     install_missing
     build
     ;;
+  web)
+    install_missing "${WEB_PACKAGES[@]}"
+    web_build
+    web_serve
+    ;;
+  web-build)
+    install_missing "${WEB_PACKAGES[@]}"
+    web_build
+    ;;
   *)
-    echo "usage: $0 play [options] | test | build" >&2
+    echo "usage: $0 play [options] | test | build | web | web-build" >&2
     exit 2
     ;;
 esac

@@ -9,8 +9,7 @@ if(NOT EXISTS "${VELNOX_FONT8X8_PSF}")
 endif()
 find_program(VELNOX_GZIP gzip REQUIRED)
 
-add_executable(mkfont8x8 ${CMAKE_SOURCE_DIR}/tools/mkfont8x8.cpp)
-target_compile_options(mkfont8x8 PRIVATE ${VELNOX_WARNINGS})
+velnox_host_tool(mkfont8x8 ${CMAKE_SOURCE_DIR}/tools/mkfont8x8.cpp)
 
 set(_velnox_gen "${CMAKE_BINARY_DIR}/generated")
 set(_velnox_psf "${_velnox_gen}/font8x8.psf")
@@ -22,8 +21,8 @@ add_custom_command(OUTPUT "${_velnox_psf}"
   COMMENT "Unpacking the 8 x 8 console font"
   VERBATIM)
 add_custom_command(OUTPUT "${_velnox_gen}/font8x8.cpp"
-  COMMAND mkfont8x8 "${_velnox_psf}" "${_velnox_gen}/font8x8.cpp"
-  DEPENDS mkfont8x8 "${_velnox_psf}"
+  COMMAND ${mkfont8x8_COMMAND} "${_velnox_psf}" "${_velnox_gen}/font8x8.cpp"
+  DEPENDS ${mkfont8x8_DEPENDS} "${_velnox_psf}"
   COMMENT "Generating the 8 x 8 face"
   VERBATIM)
 set(VELNOX_FONT8X8_SOURCE "${_velnox_gen}/font8x8.cpp")

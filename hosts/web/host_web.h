@@ -1,0 +1,66 @@
+// The browser host: the page's canvas shows the text or graphics screen, the
+// page's keys, touch buttons and gamepads give keys and flags, the speaker's
+// changes go to the page's audio worklet stamped with the game's clock, and
+// the waits yield to the browser (through Asyncify) only when the game's
+// clock has run a display refresh ahead of real time or the game is about to
+// read its input. A script (the --script format) may feed keys, flags and
+// clock readings as on the headless host; the page's own input is taken too.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "hosts/shared/run_ahead.h"
+#include "hosts/shared/script_input.h"
+#include "platform/pc/host.h"
+
+namespace pc {
+
+struct WebConfig {
+  bool scripted = false;  // the script's keys, holds and times come first
+  Script script;
+  bool clock_set = false;  // clock_seconds starts here (else the page's date)
+  int64_t clock = 0;
+  bool test = false;  // shots and key reads are handed to the page's test hook
+};
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(WebConfig config);
+
+  int64_t now_ms() override { return run_.game_ns() / 1'000'000; }
+  void wait(unsigned ms) override;
+  void wait_for_key() override;
+  uint8_t flags() override;
+  int64_t clock_seconds() override;
+  void speaker(unsigned hz) override;
+  void before_key_read() override;
+  void shutdown(int status) override;
+
+  // gets is reading a line (the record holder's name): the page offers its
+  // text field.
+  void line_input(bool on);
+  // Hands the page what the game has done since the last yield: the
+  // speaker's changes and whether the screen changed.
+  void flush();
+
+ private:
+  void sync_input();
+
+  WebConfig config_;
+  std::deque<KeyPress> keys_;
+  std::deque<HoldItem> holds_;
+  std::deque<int64_t> times_;
+  RunAhead run_;
+  double clock_origin_ms_ = 0;  // the page's time (performance.now) at the start
+  unsigned hz_ = 0;
+  std::vector<double> changes_;  // game time in ms, then hz, for each change
+  bool shut_ = false;
+};
+
+// Keys pushed by the page since the start (a key wait ends when this grows).
+uint64_t web_keys_pushed();
+
+}  // namespace pc
