@@ -2,8 +2,6 @@
 // scripted input and a frame trace) and gets its exit status back; between
 // runs it may time the host's pacing of delays. Each run starts from a fresh
 // program: graphics, the PC services and the game state back at their start.
-#include <emscripten.h>
-
 #include <memory>
 #include <string>
 
@@ -17,9 +15,6 @@
 #include "platform/pc/host_services.h"
 #include "platform/pc/input_log.h"
 #include "platform/pc/pc.h"
-
-EM_JS(void, web_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
-EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
 
 namespace {
 
@@ -41,26 +36,27 @@ class LineWatch final : public pc::InputLog {
 void trace_frame() {
   std::string line = velnox::trace_line();
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  web_trace(line.c_str());
+  pc::web_trace_line(line);
 }
 
 bool running = false;
 
 }  // namespace
 
+// The page calls these two (web.cmake exports them).
 extern "C" {
 
 // One run of the program. `script` is the --script text, or null for the
 // page's own input only; `clock` is where the clock starts when has_clock is
 // set. Returns the exit status (2 for a script that does not parse).
-EMSCRIPTEN_KEEPALIVE int velnox_run(const char* script, int has_clock, double clock, int trace,
+int velnox_run(const char* script, int has_clock, double clock, int trace,
                                     int test) {
   if (running) return 2;
   pc::WebConfig config;
   if (script != nullptr) {
     std::string error;
     if (!pc::parse_script(script, config.script, error)) {
-      web_error(("script: " + error).c_str());
+      pc::web_report_error("script: " + error);
       return 2;
     }
     config.scripted = true;
@@ -80,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE int velnox_run(const char* script, int has_clock, double cl
   if (trace != 0) {
     std::string header = velnox::trace_header();
     while (!header.empty() && header.back() == '\n') header.pop_back();
-    web_trace(header.c_str());
+    pc::web_trace_line(header);
     velnox::after_frame = trace_frame;
   }
   int status = 0;
@@ -99,16 +95,16 @@ EMSCRIPTEN_KEEPALIVE int velnox_run(const char* script, int has_clock, double cl
 
 // n calls of delay(ms) through the host's pacing, outside any run: the real
 // milliseconds they took, or -1 while a run is going.
-EMSCRIPTEN_KEEPALIVE double velnox_delays(int n, int ms) {
+double velnox_delays(int n, int ms) {
   if (running) return -1;
   running = true;
   pc::WebHost host(pc::WebConfig{});
   pc::set_host(&host);
-  const double start = emscripten_get_now();
+  const double start = pc::web_now_ms();
   for (int k = 0; k < n; ++k) pc::delay(static_cast<unsigned>(ms));
   // The last wait ends when real time has caught up with the game's clock.
   pc::keyflags();
-  const double took = emscripten_get_now() - start;
+  const double took = pc::web_now_ms() - start;
   pc::set_host(nullptr);
   running = false;
   return took;

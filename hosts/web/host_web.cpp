@@ -40,6 +40,8 @@ EM_JS(void, web_shot, (const char* digits, int width, int height), {
   Module.page.shot(UTF8ToString(digits, width * height), width, height);
 });
 EM_JS(double, web_date_ms, (), { return Date.now(); });
+EM_JS(void, web_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
+EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
 
 namespace pc {
 namespace {
@@ -94,6 +96,9 @@ std::vector<uint8_t> png;
 }  // namespace
 
 uint64_t web_keys_pushed() { return keys_pushed; }
+double web_now_ms() { return emscripten_get_now(); }
+void web_trace_line(const std::string& line) { web_trace(line.c_str()); }
+void web_report_error(const std::string& text) { web_error(text.c_str()); }
 
 WebHost::WebHost(WebConfig config)
     : config_(std::move(config)),

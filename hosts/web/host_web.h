@@ -63,4 +63,10 @@ class WebHost final : public Host {
 // Keys pushed by the page since the start (a key wait ends when this grows).
 uint64_t web_keys_pushed();
 
+// For the page's entry: the page's clock (performance.now(), ms), a trace
+// line for the test hook, and an error for the page's console.
+double web_now_ms();
+void web_trace_line(const std::string& line);
+void web_report_error(const std::string& text);
+
 }  // namespace pc

@@ -28,10 +28,14 @@ target_link_options(velnox_web PRIVATE
   -sEXPORT_NAME=createVelnox
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16777216
-  -sEXPORTED_FUNCTIONS=_malloc,_free
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_velnox_run,_velnox_delays
   -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8,lengthBytesUTF8,UTF8ToString,HEAPU8
   -sINCOMING_MODULE_JS_API=page,locateFile,print,printErr)
+# Emscripten's optimizer needs Debian's acorn, found through NODE_PATH when the
+# node on PATH is not Debian's own.
+set(VELNOX_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds Debian's acorn")
 set_target_properties(velnox_web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${VELNOX_NODE_PATH}"
   OUTPUT_NAME velnox SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VELNOX_WEB_OUT}
   LINK_DEPENDS "${VELNOX_BMP};${_fonts}")
 
