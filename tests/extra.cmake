@@ -20,16 +20,20 @@ set_tests_properties(Install.ValuesScreenFromPrefix Install.DebianPackage Instal
   SKIP_RETURN_CODE 77 LABELS install
   ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 
-# The window host on an X server with no window manager (Xvfb): fullscreen
-# and back. The one test that needs a display server; skipped without Xvfb.
+# The window host on an X server with no window manager and no GPU (Xvfb):
+# fullscreen and back, and no GL loaded. The only tests that need a display
+# server; skipped without Xvfb.
 add_executable(velnox_window_check ${CMAKE_CURRENT_SOURCE_DIR}/window_check.cpp)
 target_compile_options(velnox_window_check PRIVATE ${VELNOX_WARNINGS})
 target_link_libraries(velnox_window_check PRIVATE velnox_host_sdl velnox_gfx velnox_pc)
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_test(NAME Xvfb.FullscreenWithoutAWindowManager
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_fullscreen.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py fullscreen
             $<TARGET_FILE:velnox_window_check>)
-  set_tests_properties(Xvfb.FullscreenWithoutAWindowManager PROPERTIES
+  add_test(NAME Xvfb.NoGlOnAnEmulatedGpu
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py memory
+            $<TARGET_FILE:velnox_window_check>)
+  set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)
 endif()

@@ -13,6 +13,7 @@
 
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/gamepad.h"
+#include "hosts/sdl/gpu_probe.h"
 #include "hosts/sdl/keys.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
@@ -87,6 +88,12 @@ bool SdlHost::open() {
   // Signals are the front end's (they request a stop, hosts/shared/stop.h);
   // SDL's own would turn them into quit events only while events are read.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Asked before SDL starts here: the answer may need a GL library that this
+  // process should never load.
+  const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool gpu = !(render != nullptr && SDL_strcasecmp(render, "software") == 0) &&
+                   !shows_nothing(asked) && renderer_has_a_gpu();
   QuietStderr quiet;  // the display libraries SDL tries on the way
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     quiet.restore();
@@ -97,7 +104,6 @@ bool SdlHost::open() {
   video_ = true;
   // With no display SDL falls back on a driver that shows nothing, where a
   // key would be waited for forever.
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const char* driver = SDL_GetCurrentVideoDriver();
   if ((asked == nullptr || *asked == '\0') && shows_nothing(driver)) {
     std::fprintf(stderr,
@@ -107,7 +113,7 @@ bool SdlHost::open() {
     close();
     return false;
   }
-  if (!window_.open(config_)) {
+  if (!window_.open(config_, gpu)) {
     close();
     return false;
   }

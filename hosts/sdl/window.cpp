@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "hosts/sdl/gpu_probe.h"
 #include "hosts/shared/png.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
@@ -29,10 +30,7 @@ bool emulated_gpu(const SDL_RendererInfo& info) {
   if (get_string == nullptr) return false;
   constexpr unsigned kGlRenderer = 0x1F01;
   const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
-  if (name == nullptr) return false;
-  const std::string_view n(name);
-  return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
-         n.find("Software Rasterizer") != n.npos;
+  return name != nullptr && emulated_gl(name);
 }
 
 // The colours of the graphics or the text screen as ARGB.
@@ -53,7 +51,7 @@ bool SdlWindow::fail() {
   return false;
 }
 
-bool SdlWindow::open(const WindowConfig& config) {
+bool SdlWindow::open(const WindowConfig& config, bool gpu) {
   config_ = config;
   // A comfortable size: the largest whole scale that fits well on the desktop.
   const int frame_h = config_.square_pixels ? gfx::kHeight : 240;
@@ -72,11 +70,10 @@ bool SdlWindow::open(const WindowConfig& config) {
   window_ = SDL_CreateWindow("VELNOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              gfx::kWidth * scale, frame_h * scale, flags);
   if (window_ == nullptr) return fail();
-  // SDL picks the best renderer, or the one SDL_RENDER_DRIVER names; when that
-  // is the software one, or none works, the host draws into the window's
-  // framebuffer itself.
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  use_surface_ = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+  // With a GPU, SDL's best renderer (or the one SDL_RENDER_DRIVER names);
+  // without one, or when it turns out emulated after all, or none works, the
+  // host draws into the window's framebuffer itself.
+  use_surface_ = !gpu;
   if (!use_surface_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     SDL_RendererInfo info{};

@@ -26,9 +26,10 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Creates the window and its renderer (video must be initialised); false
-  // with one error line on standard error.
-  bool open(const WindowConfig& config);
+  // Creates the window, with a renderer when `gpu` (renderer_has_a_gpu)
+  // and otherwise none: video must be initialised. False with one error line
+  // on standard error.
+  bool open(const WindowConfig& config, bool gpu);
   void close();
 
   // A window event (resized, exposed, moved to another display...).

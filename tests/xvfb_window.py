@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Fullscreen on an X server with no window manager (Xvfb): F11 must show the
-whole 4:3 picture centred on the screen, and F11 again the window as before.
+"""The window host on an X server with no window manager and no GPU (Xvfb).
 
-    xvfb_fullscreen.py path/to/velnox_window_check
+    xvfb_window.py fullscreen path/to/velnox_window_check
+        F11 must show the whole 4:3 picture centred on the screen, and F11
+        again the window as before. Keys go through XTEST, the screen is read
+        back from the server.
+    xvfb_window.py memory path/to/velnox_window_check
+        With the GPU emulated, the host loads no GL library: no GL or GPU
+        driver mapped, peak memory under 40 MB, at most three threads.
 
 Starts its own Xvfb (1920 x 1080); ends with 77 (skipped) when Xvfb is not
-installed. Keys go through XTEST, the screen is read back from the server.
+installed.
 """
 import ctypes
 import ctypes.util
@@ -58,7 +63,7 @@ class Display:
                 break
             time.sleep(0.05)
         if not self.d:
-            sys.exit("xvfb_fullscreen: cannot open the display")
+            sys.exit("xvfb_window: cannot open the display")
 
     def tap(self, name):
         code = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(name.encode()))
@@ -89,11 +94,27 @@ class Display:
         return (x0, y0, x1 - x0 + 1, y1 - y0 + 1), count
 
 
+def memory_figures(pid):
+    """Peak resident memory (kB), threads, and the GL libraries mapped."""
+    figures = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            figures[key] = value.split()[0] if value.split() else ""
+    gl = set()
+    with open("/proc/%d/maps" % pid) as f:
+        for line in f:
+            name = os.path.basename(line.split()[-1]) if len(line.split()) > 5 else ""
+            if name.startswith(("libGL", "libEGL", "libLLVM", "libgallium")) or "_dri" in name:
+                gl.add(name)
+    return int(figures["VmHWM"]), int(figures["Threads"]), sorted(gl)
+
+
 def main():
-    check = sys.argv[1]
+    mode, check = sys.argv[1], sys.argv[2]
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
-        print("xvfb_fullscreen: Xvfb is not installed (package xvfb): skipped")
+        print("xvfb_window: Xvfb is not installed (package xvfb): skipped")
         return 77
     display = ":%d" % random.randint(500, 900)
     server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
@@ -114,7 +135,7 @@ def main():
             game.stdin.write("w\n")
             game.stdin.flush()
             if game.stdout.readline().strip() != "shown":
-                sys.exit("xvfb_fullscreen: the window check ended early")
+                sys.exit("xvfb_window: the window check ended early")
             return x.yellow_box()
 
         def expect(what, got, want):
@@ -127,6 +148,19 @@ def main():
         # The window: 1280 x 960 centred on the screen, filled by the frame.
         window = ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960)
         expect("window", shown(), window)
+        if mode == "memory":
+            peak, threads, gl = memory_figures(game.pid)
+            print("peak memory %.1f MB, %d threads, GL libraries: %s" %
+                  (peak / 1024, threads, ", ".join(gl) or "none"))
+            if gl:
+                failures.append("GL libraries loaded: " + ", ".join(gl))
+            if peak >= 40 * 1024:
+                failures.append("peak memory %.1f MB, not under 40 MB" % (peak / 1024))
+            if threads > 3:
+                failures.append("%d threads, not at most 3" % threads)
+            game.stdin.close()
+            game.wait(timeout=20)
+            return report(failures)
         x.tap("F11")
         # Fullscreen: 1440 x 1080 (4:3) centred between black borders.
         expect("fullscreen", shown(), ((SCREEN_W - 1440) // 2, 0, 1440, 1080))
@@ -140,6 +174,10 @@ def main():
             game.kill()
         server.terminate()
         server.wait()
+    return report(failures)
+
+
+def report(failures):
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0
