@@ -1,8 +1,14 @@
 // The program: reads the command line, sets up the host (a window, or the
 // headless host) and the record and trace when asked for, runs the game and
-// ends with its status.
+// ends with its status: 0, or 1 without a display, 2 for bad options or
+// files that cannot be made, 3 when an output could not be written whole.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +20,101 @@
 #include "game/trace.h"
 #include "hosts/headless/host_headless.h"
 #include "hosts/sdl/host_sdl.h"
+#include "hosts/shared/outputs.h"
+#include "hosts/shared/stop.h"
+#include "platform/gfx/hershey.h"
 #include "platform/pc/host.h"
+#include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
 namespace {
 
-std::unique_ptr<pc::Host> make_headless(const pc::Options& options) {
+namespace fs = std::filesystem;
+
+// A run whose requested output could not be written whole ends with this.
+constexpr int kOutputFailed = 3;
+
+// Where a file lies, to tell whether two names are one file: its device and
+// inode; for a name not taken yet, its folder's and its name in it.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;
+  bool device = false;  // a character device (/dev/null): shared harmlessly
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino && name == o.name; }
+};
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return FileId{info.st_dev, info.st_ino, {}, S_ISCHR(info.st_mode)};
+  }
+  const fs::path name(path);
+  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
+  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino, name.filename().string(), false};
+}
+
+struct Named {
+  std::string option;  // "--trace", or what the input is
+  std::string path;
+};
+
+// Two outputs on one file, or an output on a file the run reads, would lose
+// one of them: refused before anything is opened. A record may replace its
+// own script: it is written beside it and takes its place at the end.
+bool files_apart(const pc::Options& o, bool& record_replaces_script) {
+  record_replaces_script = false;
+  std::vector<Named> outputs;
+  for (const Named& n : {Named{"--record", o.record}, Named{"--trace", o.trace},
+                         Named{"--sound-log", o.sound_log}, Named{"--wav", o.wav}}) {
+    if (!n.path.empty()) outputs.push_back(n);
+  }
+  if (outputs.empty()) return true;
+  std::vector<Named> inputs;
+  if (!o.script.empty()) inputs.push_back({"--script", o.script});
+  const std::string pictures = pc::data_file_path("VELNOX.BMP");
+  if (!pictures.empty()) inputs.push_back({"the pictures", pictures});
+  for (int font = 1; font <= 4; ++font) {
+    const std::string file = gfx::hershey::font_file(font);
+    if (!file.empty()) inputs.push_back({"a font", file});
+  }
+
+  auto refuse = [](const Named& a, const Named& b) {
+    std::fprintf(stderr, "velnox: %s %s and %s %s are the same file\n", a.option.c_str(),
+                 pc::shown(a.path).c_str(), b.option.c_str(), pc::shown(b.path).c_str());
+    return false;
+  };
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const std::optional<FileId> id = file_id(outputs[k].path);
+    if (!id || id->device) continue;  // what cannot be made is said when it is opened
+    for (std::size_t j = 0; j < k; ++j) {
+      if (file_id(outputs[j].path) == id) return refuse(outputs[j], outputs[k]);
+    }
+    for (const Named& input : inputs) {
+      if (file_id(input.path) != id) continue;
+      if (outputs[k].option == "--record" && input.option == "--script") {
+        record_replaces_script = true;
+        continue;
+      }
+      return refuse(outputs[k], input);
+    }
+  }
+  return true;
+}
+
+// Ends a run stopped before it began (a stop signal while the script was
+// read): as at a key wait, with status 0.
+int end_before_the_run() {
+  std::fputs("velnox: interrupted; ending\n", stderr);
+  return 0;
+}
+
+std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options) {
   pc::Script script;
   std::string error;
   if (!options.script.empty() && !pc::load_script(options.script, script, error)) {
+    if (pc::stop_requested()) return nullptr;
     std::fprintf(stderr, "velnox: %s\n", error.c_str());
     return nullptr;
   }
@@ -39,43 +131,28 @@ std::unique_ptr<pc::Host> make_headless(const pc::Options& options) {
   return host;
 }
 
-// --trace: a header line, then a line after every frame, flushed at once so
+// --trace: a header line, then a line after every frame, written at once so
 // that a run ended by closing the window keeps its frames.
-struct Trace {
-  std::FILE* file = nullptr;
-  std::string path;
-  bool failed = false;
-};
-Trace trace;
+pc::LineFile trace;
 
-void write_trace(const std::string& text) {
-  if (std::fputs(text.c_str(), trace.file) == EOF || std::fflush(trace.file) != 0) {
-    trace.failed = true;
-  }
-}
-
-void write_trace_line() { write_trace(velnox::trace_line()); }
+void write_trace_line() { trace.write(velnox::trace_line()); }
 
 bool open_trace(const std::string& path) {
-  trace.path = path;
-  trace.file = std::fopen(path.c_str(), "wb");
-  if (trace.file == nullptr) {
-    std::fprintf(stderr, "velnox: %s: cannot write the trace\n", path.c_str());
+  std::string error;
+  if (!trace.open(path, "the trace", true, error)) {
+    std::fprintf(stderr, "velnox: %s\n", error.c_str());
     return false;
   }
-  write_trace(velnox::trace_header());
+  trace.write(velnox::trace_header());
+  if (trace.failed()) return false;  // said by the trace file
   velnox::after_frame = write_trace_line;
   return true;
 }
 
-void close_trace() {
-  if (trace.file == nullptr) return;
+// False when the trace could not be written whole.
+bool close_trace() {
   velnox::after_frame = nullptr;
-  if (std::fclose(trace.file) != 0) trace.failed = true;
-  trace.file = nullptr;
-  if (trace.failed) {
-    std::fprintf(stderr, "velnox: %s: cannot write the trace\n", trace.path.c_str());
-  }
+  return trace.close();
 }
 
 }  // namespace
@@ -84,16 +161,30 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const pc::ParseResult parsed = pc::parse_options(args);
   if (parsed.exit_status) {
-    std::fputs(parsed.message.c_str(), *parsed.exit_status == 0 ? stdout : stderr);
-    if (*parsed.exit_status != 0) std::fputc('\n', stderr);
-    return *parsed.exit_status;
+    if (*parsed.exit_status != 0) {
+      std::fprintf(stderr, "%s\n", parsed.message.c_str());
+      return *parsed.exit_status;
+    }
+    std::fputs(parsed.message.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      std::fputs("velnox: standard output: cannot write\n", stderr);
+      return kOutputFailed;
+    }
+    return 0;
   }
   const pc::Options& options = parsed.options;
+  pc::catch_stop_signals();
+
+  bool record_replaces_script = false;
+  if (!files_apart(options, record_replaces_script)) return 2;
 
   std::unique_ptr<pc::Host> host;
+  pc::HeadlessHost* headless = nullptr;
   if (options.headless) {
-    host = make_headless(options);
-    if (!host) return 2;
+    std::unique_ptr<pc::HeadlessHost> made = make_headless(options);
+    if (!made) return pc::stop_requested() ? end_before_the_run() : 2;
+    headless = made.get();
+    host = std::move(made);
   } else {
     pc::WindowConfig window;
     window.scale = options.scale;
@@ -103,13 +194,13 @@ int main(int argc, char** argv) {
     host = pc::make_sdl_host(window);
     if (!host) return 1;  // no display: make_sdl_host has said so
   }
-  pc::catch_interrupt();
 
-  // Opened once the script is read, so that a record may replace its script.
+  // Opened once the script is read. A record that replaces its script is
+  // written beside it and renamed over it at the end.
   pc::Recorder recorder;
   if (!options.record.empty()) {
     std::string error;
-    if (!recorder.open(options.record, error)) {
+    if (!recorder.open(options.record, record_replaces_script, error)) {
       std::fprintf(stderr, "velnox: %s\n", error.c_str());
       return 2;
     }
@@ -117,6 +208,7 @@ int main(int argc, char** argv) {
   }
   if (!options.trace.empty() && !open_trace(options.trace)) {
     pc::set_input_log(nullptr);
+    recorder.abandon();
     return 2;
   }
 
@@ -130,7 +222,9 @@ int main(int argc, char** argv) {
   host->shutdown(status);
   pc::set_host(nullptr);
   pc::set_input_log(nullptr);
-  recorder.close();
-  close_trace();
+  bool failed = headless != nullptr && headless->outputs_failed();
+  if (!recorder.close()) failed = true;
+  if (!close_trace()) failed = true;
+  if (failed && status == 0) status = kOutputFailed;
   return status;
 }

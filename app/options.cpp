@@ -5,6 +5,8 @@
 
 #include "app/options.h"
 
+#include "hosts/shared/outputs.h"
+
 namespace pc {
 namespace {
 
@@ -39,7 +41,8 @@ constexpr const char* kUsage =
 ParseResult fail(std::string message) {
   ParseResult r;
   r.exit_status = 2;
-  r.message = "velnox: " + message + "\nTry 'velnox --help'.";
+  // Words from the command line are shown with their control bytes quoted.
+  r.message = "velnox: " + shown(message) + "\nTry 'velnox --help'.";
   return r;
 }
 

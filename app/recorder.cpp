@@ -5,8 +5,14 @@
 // written once it is finished.
 #include "app/recorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "hosts/shared/outputs.h"
 
 namespace pc {
 namespace {
@@ -41,11 +47,30 @@ std::string key_item(KeyPress key) {
 
 Recorder::~Recorder() { close(); }
 
-bool Recorder::open(const std::string& path, std::string& error) {
+bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   close();
-  file_ = std::fopen(path.c_str(), "wb");
+  error = shown(path) + ": cannot write the record";
+  std::string why;
+  int fd = -1;
+  if (beside) {
+    const std::filesystem::path target(path);
+    std::string name =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      beside_ = name;
+      struct stat old {};
+      if (::stat(path.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+    }
+  } else {
+    fd = open_output(path, true, why);
+  }
+  if (fd >= 0) file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
-    error = path + ": cannot write the record";
+    if (fd >= 0) ::close(fd);
+    if (!beside_.empty()) ::unlink(beside_.c_str());
+    beside_.clear();
+    error += why;
     return false;
   }
   path_ = path;
@@ -57,21 +82,41 @@ bool Recorder::open(const std::string& path, std::string& error) {
   line_.clear();
   failed_ = false;
   warned_unnamed_ = false;
+  opening_ = true;
   append(kHeader);
+  opening_ = false;
+  if (failed_) {
+    abandon();
+    return false;
+  }
   return true;
 }
 
 bool Recorder::close() {
-  if (file_ == nullptr) return true;
+  if (file_ == nullptr) return !failed_;
   commit();
   if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed();
   if (std::fclose(file_) != 0) failed();
   file_ = nullptr;
+  if (!beside_.empty()) {
+    if (!failed_ && ::rename(beside_.c_str(), path_.c_str()) != 0) failed();
+    if (failed_) ::unlink(beside_.c_str());
+    beside_.clear();
+  }
   return !failed_;
 }
 
+void Recorder::abandon() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!beside_.empty()) ::unlink(beside_.c_str());
+  beside_.clear();
+}
+
 void Recorder::failed() {
-  if (!failed_) std::fprintf(stderr, "velnox: %s: cannot write the record\n", path_.c_str());
+  if (!failed_ && !opening_) {
+    std::fprintf(stderr, "velnox: %s: cannot write the record\n", shown(path_).c_str());
+  }
   failed_ = true;
 }
 

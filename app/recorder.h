@@ -35,10 +35,16 @@ class Recorder final : public InputLog {
   Recorder& operator=(const Recorder&) = delete;
 
   // Creates (or empties) the file and writes a comment line; false with a
-  // message when the file cannot be made.
-  bool open(const std::string& path, std::string& error);
-  // Closes the file; false when a write to it failed.
+  // message when the file cannot be made or takes no line. With `beside`
+  // the record is written to a new file in the same folder, which takes the
+  // place of `path` at close() (a record that replaces its own script).
+  bool open(const std::string& path, bool beside, std::string& error);
+  bool open(const std::string& path, std::string& error) { return open(path, false, error); }
+  // Closes the file; false when a write to it failed (then a record written
+  // beside is dropped and `path` is left as it was).
   bool close();
+  // Closes and drops a record written beside.
+  void abandon();
 
   // The reads the services report (input_log.h).
   void key(KeyPress key) override;
@@ -59,6 +65,8 @@ class Recorder final : public InputLog {
 
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::string beside_;  // the new file when written beside path_
+  bool opening_ = false;  // failures are said by open's caller
   bool seekable_ = false;  // the open item can be rewritten in place
   long long base_ = 0;     // where the open item starts in the file
   std::string tail_;       // the open item's text as it stands

@@ -1,10 +1,16 @@
 // The script reader.
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "hosts/shared/outputs.h"
+#include "hosts/shared/stop.h"
 
 namespace pc {
 namespace {
@@ -143,44 +149,111 @@ bool line_keys(std::string_view text, std::vector<KeyPress>& keys) {
   return true;
 }
 
-bool parse_script(std::string_view text, Script& script, std::string& error) {
-  Script parsed;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string message = parse_line(line, parsed);
-    if (!message.empty()) {
-      error = "line " + std::to_string(number) + ": " + message;
+namespace {
+
+// Lines taken one at a time, numbered from 1, into a script of their own
+// that joins the caller's only when every line is taken.
+class LineReader {
+ public:
+  bool take(std::string_view line, std::string& error) {
+    ++number_;
+    if (line.size() > kMaxScriptLine) {
+      error = "line " + std::to_string(number_) + ": longer than " +
+              std::to_string(kMaxScriptLine >> 20) + " MiB";
       return false;
     }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string message = parse_line(line, parsed_);
+    if (!message.empty()) {
+      error = "line " + std::to_string(number_) + ": " + message;
+      return false;
+    }
+    return true;
   }
-  script.keys.insert(script.keys.end(), parsed.keys.begin(), parsed.keys.end());
-  script.holds.insert(script.holds.end(), parsed.holds.begin(), parsed.holds.end());
-  script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
+  void join(Script& script) const {
+    script.keys.insert(script.keys.end(), parsed_.keys.begin(), parsed_.keys.end());
+    script.holds.insert(script.holds.end(), parsed_.holds.begin(), parsed_.holds.end());
+    script.times.insert(script.times.end(), parsed_.times.begin(), parsed_.times.end());
+  }
+
+ private:
+  Script parsed_;
+  int64_t number_ = 0;
+};
+
+}  // namespace
+
+bool parse_script(std::string_view text, Script& script, std::string& error) {
+  LineReader reader;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (!reader.take(text.substr(0, end), error)) return false;
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  reader.join(script);
   return true;
 }
 
+// Read as a stream, a line at a time, so that memory follows the items kept
+// and not the file: an endless file without line ends stops at the first
+// line past the limit.
 bool load_script(const std::string& path, Script& script, std::string& error) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ec)) {
-    error = path + ": cannot read the script";
+  const std::string name = shown(path);
+  int fd = -1;
+  // A FIFO waits here for its writer; a stop signal ends the wait.
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !stop_requested());
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = name + (fd < 0 && errno == EINTR ? ": interrupted" : ": cannot read the script");
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot read the script";
+  LineReader reader;
+  const auto take = [&](std::string_view line) {
+    if (reader.take(line, error)) return true;
+    error = name + ": " + error;
     return false;
+  };
+  std::string pending;  // a line begun in an earlier block, never past the limit
+  std::vector<char> block(64 * 1024);
+  bool ok = true;
+  while (ok) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR && !stop_requested()) continue;
+      error = name + (errno == EINTR ? ": interrupted" : ": cannot read the script");
+      ok = false;
+      break;
+    }
+    if (got == 0) {
+      if (!pending.empty() && !take(pending)) ok = false;
+      break;
+    }
+    std::string_view rest(block.data(), static_cast<std::size_t>(got));
+    while (ok && !rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      if (end == std::string_view::npos) {
+        // Kept to one byte past the limit, which is enough to refuse the line.
+        const std::size_t room = kMaxScriptLine + 1 - pending.size();
+        pending.append(rest.substr(0, std::min(rest.size(), room)));
+        if (pending.size() > kMaxScriptLine && !take(pending)) ok = false;
+        break;
+      }
+      if (pending.empty()) {
+        ok = take(rest.substr(0, end));
+      } else {
+        pending.append(rest.substr(0, std::min(end, kMaxScriptLine + 1 - pending.size())));
+        ok = take(pending);
+        pending.clear();
+      }
+      rest.remove_prefix(end + 1);
+    }
   }
-  if (!parse_script(text.str(), script, error)) {
-    error = path + ": " + error;
-    return false;
-  }
+  ::close(fd);
+  if (!ok) return false;
+  reader.join(script);
   return true;
 }
 

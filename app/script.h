@@ -9,6 +9,7 @@
 // is not an item's argument: at the start of a line, or after an item.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +20,17 @@
 
 namespace pc {
 
+// The longest line a script may hold, in bytes; a longer one is refused
+// with its number.
+inline constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
+
 // Parses script text into `script` (appending). On a malformed line returns
 // false with `error` naming the line ("line 3: ...") and leaves `script`
 // as it was.
 bool parse_script(std::string_view text, Script& script, std::string& error);
-// Reads and parses a script file; errors start with the file's name.
+// Reads and parses a script file (or a pipe), a line at a time; errors start
+// with the file's name. A stop request while it waits for input ends it
+// with an error that says "interrupted".
 bool load_script(const std::string& path, Script& script, std::string& error);
 
 // "none", or rshift/lshift/ctrl/alt joined with '+'.

@@ -98,7 +98,7 @@ TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
     options.mute = true;
     std::unique_ptr<pc::Host> host = pc::make_sdl_host(options);
     if (!host) _exit(90);
-    pc::catch_interrupt();  // as the program does: the host leaves signals alone
+    pc::catch_stop_signals();  // as the program does: the host leaves signals alone
     pc::set_host(host.get());
     // The loading's key, then the run goes on into the intro.
     pc::keyboard_push(' ', 0x39);

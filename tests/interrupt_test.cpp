@@ -13,7 +13,7 @@ namespace {
 
 struct Interrupted : ::testing::Test {
   void SetUp() override {
-    pc::catch_interrupt();
+    pc::catch_stop_signals();
     std::raise(SIGINT);
   }
   void TearDown() override {

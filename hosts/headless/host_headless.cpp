@@ -1,6 +1,11 @@
 // The headless host.
 #include "hosts/headless/host_headless.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -17,23 +22,30 @@ HeadlessHost::HeadlessHost(Script script, HeadlessConfig config)
       holds_(script.holds.begin(), script.holds.end()),
       times_(script.times.begin(), script.times.end()) {}
 
-HeadlessHost::~HeadlessHost() {
-  if (sound_log_ != nullptr) std::fclose(sound_log_);
-}
+HeadlessHost::~HeadlessHost() = default;
 
 bool HeadlessHost::open_outputs(std::string& error) {
   if (!config_.shots.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config_.shots, ec);
     if (!std::filesystem::is_directory(config_.shots, ec)) {
-      error = config_.shots + ": cannot make the shots folder";
+      error = shown(config_.shots) + ": cannot make the shots folder";
+      return false;
+    }
+    if (::access(config_.shots.c_str(), W_OK | X_OK) != 0) {
+      error = shown(config_.shots) + ": cannot write the shots (the folder is read-only)";
       return false;
     }
   }
-  if (!config_.sound_log.empty()) {
-    sound_log_ = std::fopen(config_.sound_log.c_str(), "w");
-    if (sound_log_ == nullptr) {
-      error = config_.sound_log + ": cannot write the sound log";
+  if (!config_.sound_log.empty() &&
+      !sound_log_.open(config_.sound_log, "the sound log", false, error)) {
+    return false;
+  }
+  if (!config_.wav.empty()) {
+    std::string why;
+    if (!wav_file_.open(config_.wav, why)) {
+      error = shown(config_.wav) + ": cannot write the sound" + why;
+      sound_log_.close();
       return false;
     }
   }
@@ -41,7 +53,8 @@ bool HeadlessHost::open_outputs(std::string& error) {
 }
 
 void HeadlessHost::end_interrupted() {
-  if (config_.notes) std::fputs("velnox: interrupted; ending\n", stderr);
+  // A closed standard output has been said already.
+  if (config_.notes && !stdout_failed_) std::fputs("velnox: interrupted; ending\n", stderr);
   pc::exit(0);
 }
 
@@ -84,14 +97,26 @@ void HeadlessHost::speaker(unsigned hz) {
   if (config_.keep_speaker_calls) calls_.push_back(SpeakerEvent{ms_, hz});
   if (hz == hz_) return;
   hz_ = hz;
-  if (!config_.wav.empty()) changes_.push_back(SpeakerEvent{ms_, hz});
-  if (sound_log_ != nullptr) {
-    if (hz == 0) {
-      std::fprintf(sound_log_, "%lld off\n", static_cast<long long>(ms_));
-    } else {
-      std::fprintf(sound_log_, "%lld %u\n", static_cast<long long>(ms_), hz);
-    }
+  if (wav_file_.is_open() && !wav_file_.full()) {
+    wav_.change(ms_, hz);
+    if (wav_file_.full()) wav_full();
   }
+  if (sound_log_.is_open()) {
+    char line[48];
+    const int n = hz == 0 ? std::snprintf(line, sizeof line, "%lld off\n", static_cast<long long>(ms_))
+                          : std::snprintf(line, sizeof line, "%lld %u\n", static_cast<long long>(ms_), hz);
+    sound_log_.write(std::string_view(line, static_cast<std::size_t>(n)));
+  }
+}
+
+// The WAV file has reached the most a WAV file can say: it ends there.
+void HeadlessHost::wav_full() {
+  if (wav_full_said_) return;
+  wav_full_said_ = true;
+  std::fprintf(stderr,
+               "velnox: %s: the sound is longer than a WAV file can hold (about 12 hours); "
+               "the file ends there\n",
+               shown(config_.wav).c_str());
 }
 
 void HeadlessHost::before_key_read() { take_shot(); }
@@ -115,8 +140,21 @@ void HeadlessHost::console_output(std::string_view text) {
       escape_ = 0;
     }
   }
-  std::fwrite(plain.data(), 1, plain.size(), stdout);
-  std::fflush(stdout);
+  write_stdout(plain);
+}
+
+// Standard output is an output of the run too: a failure is said once and
+// makes the run's status 3; with nobody reading it any more (a closed pipe)
+// the run ends at its next wait, as on Ctrl-C.
+void HeadlessHost::write_stdout(std::string_view text) {
+  if (stdout_failed_ || text.empty()) return;
+  if (write_all(STDOUT_FILENO, text.data(), text.size())) return;
+  const int why = errno;
+  if (why == EINTR && stop_requested()) return;  // the run is ending anyway
+  stdout_failed_ = true;
+  outputs_failed_ = true;
+  std::fprintf(stderr, "velnox: standard output: cannot write (%s)\n", std::strerror(why));
+  if (why == EPIPE) request_stop();
 }
 
 void HeadlessHost::shutdown(int status) {
@@ -124,17 +162,20 @@ void HeadlessHost::shutdown(int status) {
   if (shut_) return;
   shut_ = true;
   take_shot();
-  if (config_.echo_stdout) {
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+  if (config_.echo_stdout) write_stdout("\n");
+  if (sound_log_.is_open() && !sound_log_.close()) outputs_failed_ = true;
+  if (wav_file_.is_open()) {
+    if (!wav_file_.full()) wav_.finish(ms_);
+    if (wav_file_.full()) {
+      wav_full();
+      outputs_failed_ = true;
+    }
+    if (!wav_file_.finish()) {
+      std::fprintf(stderr, "velnox: %s: cannot write the sound\n", shown(config_.wav).c_str());
+      outputs_failed_ = true;
+    }
   }
-  if (sound_log_ != nullptr) {
-    std::fclose(sound_log_);
-    sound_log_ = nullptr;
-  }
-  if (!config_.wav.empty() && !render_wav(config_.wav, changes_, ms_)) {
-    std::fprintf(stderr, "velnox: %s: cannot write the sound\n", config_.wav.c_str());
-  }
+  if (shots_failed_) outputs_failed_ = true;
 }
 
 void HeadlessHost::add_keys(const std::vector<KeyPress>& keys) {
@@ -146,12 +187,18 @@ void HeadlessHost::add_hold(uint8_t flags, int64_t reads) {
 }
 
 void HeadlessHost::take_shot() {
-  if (config_.shots.empty()) return;
-  ++shots_;
-  char name[16];
-  std::snprintf(name, sizeof name, "%03d.png", shots_);
+  if (config_.shots.empty() || shots_failed_) return;
+  char name[24];
+  std::snprintf(name, sizeof name, "%03d.png", shots_ + 1);
   const std::string path = (std::filesystem::path(config_.shots) / name).string();
-  if (!save_shown_screen(path.c_str())) std::fprintf(stderr, "velnox: %s: cannot write the shot\n", path.c_str());
+  if (!save_shown_screen(path.c_str())) {
+    // Said once: the shots stop there, so that those kept run without a gap.
+    std::fprintf(stderr, "velnox: %s: cannot write the shot; no more shots are taken\n",
+                 shown(path).c_str());
+    shots_failed_ = true;
+    return;
+  }
+  ++shots_;
 }
 
 }  // namespace pc

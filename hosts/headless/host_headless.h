@@ -5,15 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "hosts/shared/outputs.h"
 #include "hosts/shared/script_input.h"
 #include "hosts/shared/stop.h"
 #include "hosts/shared/synth.h"
+#include "hosts/shared/wav.h"
 #include "platform/pc/host.h"
 
 namespace pc {
@@ -36,9 +37,13 @@ class HeadlessHost final : public Host {
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-  // Creates the shots folder and opens the sound log; false with a message
-  // when one of them cannot be made.
+  // Creates the shots folder (and checks that files can be made in it),
+  // opens the sound log and the WAV file; false with a message when one of
+  // them cannot be made.
   bool open_outputs(std::string& error);
+  // An output (shots, sound log, WAV, standard output) could not be written
+  // whole; each has been named once on standard error.
+  bool outputs_failed() const { return outputs_failed_; }
 
   int64_t now_ms() override { return ms_; }
   void wait(unsigned ms) override {
@@ -66,6 +71,8 @@ class HeadlessHost final : public Host {
 
  private:
   void take_shot();
+  void wav_full();
+  void write_stdout(std::string_view text);
   [[noreturn]] void end_interrupted();
 
   HeadlessConfig config_;
@@ -76,11 +83,16 @@ class HeadlessHost final : public Host {
   int64_t ms_ = 0;
   unsigned hz_ = 0;
   std::vector<SpeakerEvent> calls_;
-  std::vector<SpeakerEvent> changes_;  // for the WAV file
   std::string console_;
   int escape_ = 0;  // where standard output's escape filter stands
-  std::FILE* sound_log_ = nullptr;
+  LineFile sound_log_;
+  WavFile wav_file_;
+  WavRecorder wav_{wav_file_};
   int shots_ = 0;
+  bool shots_failed_ = false;
+  bool stdout_failed_ = false;
+  bool wav_full_said_ = false;
+  bool outputs_failed_ = false;
   bool shut_ = false;
 };
 

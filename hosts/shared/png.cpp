@@ -3,10 +3,15 @@
 // hosts' shots and screenshots are written here.
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "hosts/shared/png.h"
+
+#include "hosts/shared/outputs.h"
 
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
@@ -58,8 +63,15 @@ bool write_indexed_png(const char* path, const uint8_t* pixels, int width, int h
   for (std::size_t k = 0; k < palette.size(); ++k)
     colors[k] = {palette[k][0], palette[k][1], palette[k][2]};
 
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
+  std::string why;
+  const int fd = open_output(path, true, why);
+  if (fd < 0) return false;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    std::remove(path);
+    return false;
+  }
   bool ok = write_png(file, pixels, width, height, colors, static_cast<int>(palette.size()));
   if (std::fclose(file) != 0) ok = false;
   if (!ok) std::remove(path);

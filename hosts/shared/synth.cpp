@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <memory>
+
+#include "hosts/shared/wav.h"
 
 namespace pc {
 namespace {
@@ -69,43 +69,12 @@ void SpeakerSynth::render(float* out, std::size_t n, std::span<const Change> cha
 
 bool write_wav(const std::string& path, std::span<const int16_t> samples) {
   // The RIFF sizes are 32-bit: a longer sound cannot be written as a WAV.
-  constexpr std::size_t kMaxDataBytes = 0xFFFFFFFFu - 36;
-  if (samples.size() > kMaxDataBytes / 2) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                      &std::fclose);
-  if (!file) return false;
-  const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
-  // The header, then the samples a block at a time, little-endian.
-  std::vector<uint8_t> bytes;
-  bytes.reserve(8192);
-  auto put = [&bytes](uint32_t v, int size) {
-    for (int k = 0; k < size; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
-  };
-  auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-  bool written = true;
-  auto flush = [&] {
-    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    bytes.clear();
-  };
-  tag("RIFF");
-  put(36 + data_bytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);  // PCM
-  put(1, 2);  // mono
-  put(kSampleRate, 4);
-  put(kSampleRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(data_bytes, 4);
-  for (int16_t s : samples) {
-    put(static_cast<uint16_t>(s), 2);
-    if (bytes.size() >= 8192) flush();
-  }
-  flush();
-  return std::fclose(file.release()) == 0 && written;
+  if (samples.size() > WavFile::kMaxDataBytes / 2) return false;
+  WavFile file;
+  std::string why;
+  if (!file.open(path, why)) return false;
+  file.add(samples);
+  return file.finish();
 }
 
 bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
@@ -113,31 +82,17 @@ bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events
   std::vector<SpeakerEvent> sorted = events;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const SpeakerEvent& a, const SpeakerEvent& b) { return a.ms < b.ms; });
-  constexpr int64_t kPerMs = kSampleRate / 1000;
-  const int64_t total = std::max<int64_t>(0, end_ms) * kPerMs;
-
-  SpeakerSynth synth;
-  std::vector<int16_t> pcm(static_cast<std::size_t>(total));
-  std::vector<float> block;
-  std::vector<SpeakerSynth::Change> changes;
-  constexpr int64_t kBlock = 4800;
-  std::size_t e = 0;
-  for (int64_t pos = 0; pos < total; pos += kBlock) {
-    const int64_t n = std::min(kBlock, total - pos);
-    changes.clear();
-    while (e < sorted.size() && sorted[e].ms * kPerMs < pos + n) {
-      const int64_t at = std::max<int64_t>(sorted[e].ms * kPerMs, pos) - pos;
-      changes.push_back({static_cast<double>(at), sorted[e].hz});
-      ++e;
-    }
-    block.resize(static_cast<std::size_t>(n));
-    synth.render(block.data(), block.size(), changes);
-    for (int64_t k = 0; k < n; ++k) {
-      const float v = std::clamp(block[static_cast<std::size_t>(k)], -1.0F, 1.0F) * 32767.0F;
-      pcm[static_cast<std::size_t>(pos + k)] = static_cast<int16_t>(std::lround(v));
-    }
+  WavFile file;
+  std::string why;
+  if (!file.open(path, why)) return false;
+  WavRecorder sound(file);
+  for (const SpeakerEvent& e : sorted) sound.change(e.ms, e.hz);
+  sound.finish(end_ms);
+  if (file.full()) {
+    file.abandon();
+    return false;
   }
-  return write_wav(path, pcm);
+  return file.finish();
 }
 
 }  // namespace pc

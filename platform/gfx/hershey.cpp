@@ -2,6 +2,7 @@
 #include "platform/gfx/hershey.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -91,6 +92,10 @@ std::string search_path() {
 }
 
 bool read_file(const std::string& path, std::string& out) {
+  // Only a regular file is a font: a FIFO would block the open, a device
+  // never end.
+  std::error_code regular;
+  if (!std::filesystem::is_regular_file(path, regular)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // Read in chunks, so the text takes the file's size and no more. A read
@@ -198,6 +203,23 @@ const Font* load_font(int number, std::string_view text) {
   slot.font = from_text(text);
   slot.state = slot.font ? State::kLoaded : State::kFailed;
   return slot.font.get();
+}
+
+std::string font_file(int number) {
+  const char* name = file_name(number);
+  if (name == nullptr) return {};
+  const std::string folders = search_path();
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    std::error_code regular;
+    if (std::filesystem::is_regular_file(folder + "/" + name, regular)) return folder + "/" + name;
+  }
+  return {};
 }
 
 }  // namespace gfx::hershey

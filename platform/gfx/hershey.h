@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,9 @@ const char* file_name(int font);
 // nullptr when it cannot be found or parsed (the failure is kept too, until
 // the path changes).
 const Font* font(int number);
+// The file stroked font 1..4 is (or would be) read from; "" when the search
+// path holds none.
+std::string font_file(int number);
 
 // Stroked font 1..4 from .jhf text in memory instead of its file, kept as a
 // loaded file is (until the path changes). Refused, as its file would be,

@@ -5,6 +5,12 @@
 // $VELNOX_DATA_DIR when it is set, else the data folder of the install this
 // program belongs to and the one compiled in. A host may hand over one data
 // file from memory instead (a browser has no files); it is read the same way.
+// Only regular files are data files: a FIFO or a device in their place is
+// passed over, not waited on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -70,14 +76,41 @@ std::vector<std::string> data_folders() {
   return folders;
 }
 
-std::FILE* open_data_file(const char* path) {
-  if (std::FILE* file = std::fopen(path, "rb")) return file;
-  if (*path == '\0' || std::filesystem::path(path).has_parent_path()) return nullptr;
-  for (const std::string& folder : data_folders()) {
-    const std::string candidate = folder + "/" + path;
-    if (std::FILE* file = std::fopen(candidate.c_str(), "rb")) return file;
+// Opens a regular file for reading; anything else (a FIFO, a device, a
+// folder) counts as no file, and is not waited for: the open does not block.
+std::FILE* open_regular(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
   }
-  return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+// The path a data file is read from, where open_regular takes it.
+template <typename Take>
+bool find_data_file(const char* path, Take&& take) {
+  if (take(std::string(path))) return true;
+  if (*path == '\0' || std::filesystem::path(path).has_parent_path()) return false;
+  for (const std::string& folder : data_folders()) {
+    if (take(folder + "/" + path)) return true;
+  }
+  return false;
+}
+
+std::FILE* open_data_file(const char* path) {
+  std::FILE* found = nullptr;
+  find_data_file(path, [&found](const std::string& candidate) {
+    found = open_regular(candidate.c_str());
+    return found != nullptr;
+  });
+  return found;
 }
 
 OpenFile* lookup(int handle) {
@@ -142,6 +175,18 @@ int close(int handle) {
 void set_memory_file(const char* name, std::span<const unsigned char> bytes) {
   memory_name = name != nullptr ? name : "";
   memory_bytes = memory_name.empty() ? std::span<const unsigned char>{} : bytes;
+}
+
+std::string data_file_path(const char* path) {
+  std::string found;
+  if (path == nullptr) return found;
+  find_data_file(path, [&found](const std::string& candidate) {
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    found = candidate;
+    return true;
+  });
+  return found;
 }
 
 void reset_files() {

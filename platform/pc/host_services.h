@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace pc {
+
+// The file open() would read for a data file (VELNOX.BMP): the regular file
+// found first where data files are looked for; "" when there is none.
+std::string data_file_path(const char* name);
 
 // The keyboard buffer, 15 keys like the PC's; further keys are dropped.
 // A key is its character code and its scan code (character 0 for extended

@@ -1,0 +1,63 @@
+// The files a run writes (record, trace, sound log, WAV, shots): opened
+// without waiting for a FIFO's reader, written without losing what a signal
+// cuts short, and, for the files of lines, left ending with a whole line
+// when a write fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// Opens `path` for writing, made with mode 0666 less the umask; emptied when
+// `truncate`. A FIFO with no reader is refused rather than waited for. -1 with
+// `why` (" (a FIFO with no reader)", " (a folder)", or "") on failure.
+int open_output(const std::string& path, bool truncate, std::string& why);
+
+// Writes all `size` bytes. A write cut short by a signal goes on unless the
+// run has been asked to stop. False on a failure (errno says why).
+bool write_all(int fd, const void* data, std::size_t size);
+
+// Text as a message shows it: control bytes written as \xHH, so that a name
+// or a word taken from the command line cannot drive the terminal.
+std::string shown(std::string_view text);
+
+// A file of lines, written in blocks of whole lines (or a line at a time when
+// `each_line`). When a write fails the file is cut back to its last whole
+// line (where it can be), nothing more is written, and close() says so.
+class LineFile {
+ public:
+  LineFile() = default;
+  ~LineFile();
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // `what` names the file in messages ("the sound log"). False with a
+  // message in `error` when it cannot be made.
+  bool open(const std::string& path, const char* what, bool each_line, std::string& error);
+  bool is_open() const { return fd_ >= 0; }
+  // One or more whole lines.
+  void write(std::string_view lines);
+  // Writes what is held and closes; false when a write failed at any time
+  // (said once, on standard error, when it failed).
+  bool close();
+  bool failed() const { return failed_; }
+
+ private:
+  void flush();
+  void fail();
+
+  int fd_ = -1;
+  std::string path_;
+  const char* what_ = "";
+  bool each_line_ = false;
+  bool regular_ = false;
+  bool failed_ = false;
+  bool said_ = false;
+  uint64_t written_ = 0;  // bytes in the file, all of whole lines
+  std::string held_;
+};
+
+}  // namespace pc
