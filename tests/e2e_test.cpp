@@ -385,7 +385,7 @@ TEST_F(RecordedRun, PlaysAgainToTheSameTraceSoundsAndShots) {
   }
 }
 
-TEST_F(RecordedRun, FilesThatCannotBeMadeEndWithStatusTwo) {
+TEST_F(RecordedRun, FilesThatCannotBeMadeOrWrittenEndWithAStatusOfTheirOwn) {
   EXPECT_EQ(run("r", "--headless --record nodir/r.txt"), 2);
   EXPECT_NE(read("err-r.txt").find("nodir/r.txt: cannot write the record"), std::string::npos)
       << read("err-r.txt");
@@ -394,16 +394,30 @@ TEST_F(RecordedRun, FilesThatCannotBeMadeEndWithStatusTwo) {
       << read("err-t.txt");
   EXPECT_EQ(read("out-r.txt") + read("out-t.txt"), "");
 
-  // Writes that fail on the way are said once each; the run itself goes on.
+  // A device that takes nothing: the record's and the trace's first line
+  // fails before the game starts, which then does not (status 2); the sound
+  // log's first write fails as the game goes, and the run ends with status 3.
+  // Each is said once.
   if (fs::exists("/dev/full")) {
     write("game.txt", busy_game());
-    EXPECT_EQ(run("f", "--headless --script game.txt --record /dev/full --trace /dev/full"), 0);
-    const std::string said = read("err-f.txt");
-    for (const char* what :
-         {"/dev/full: cannot write the record", "/dev/full: cannot write the trace"}) {
-      const std::size_t at = said.find(what);
+    const struct {
+      const char* option;
+      const char* says;
+      int status;
+    } rows[] = {
+        {"--record", "/dev/full: cannot write the record", 2},
+        {"--trace", "/dev/full: cannot write the trace", 2},
+        {"--sound-log", "/dev/full: cannot write the sound log", 3},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.option);
+      EXPECT_EQ(run("f", std::string("--headless --script game.txt ") + row.option + " /dev/full"),
+                row.status);
+      const std::string said = read("err-f.txt");
+      const std::size_t at = said.find(row.says);
       EXPECT_NE(at, std::string::npos) << said;
-      EXPECT_EQ(said.find(what, at + 1), std::string::npos) << said;
+      EXPECT_EQ(said.find(row.says, at + 1), std::string::npos) << said;
+      EXPECT_EQ(read("out-f.txt").empty(), row.status == 2) << "the game ran only when it could";
     }
   }
 }

@@ -53,13 +53,12 @@ TEST_F(BadProgramFiles, RecordAndTraceThatCannotBeMadeEndAtOnceWithAMessage) {
   }
 }
 
-TEST_F(BadProgramFiles, RecordOnAFullDeviceSaysSoAndTheRunGoesOn) {
+TEST_F(BadProgramFiles, RecordOnAFullDeviceEndsBeforeTheGameWithStatusTwo) {
+  // Its first line cannot be written: the game is not played for nothing.
   const ProgramOutcome r = run("--headless --script game.txt --record /dev/full");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind(kLoadingLines, 0), 0u);
-  EXPECT_NE(r.err.find("velnox: /dev/full: cannot write the record\n"), std::string::npos) << r.err;
-  // Said once, not at every read.
-  EXPECT_EQ(r.err.find("cannot write the record"), r.err.rfind("cannot write the record")) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "velnox: /dev/full: cannot write the record\n");
 }
 
 TEST_F(BadProgramFiles, RecordCutOffAtAnyByteIsAScriptOrNamesItsLine) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 namespace {
 
 namespace v = velnox;
+namespace fs = std::filesystem;
 using velnox_test::Scratch;
 using velnox_test::write_text;
 
@@ -42,8 +44,13 @@ TEST(BadScript, EmptyBinaryAndOddFilesAreTakenOrNamedInAShortMessage) {
       {"NUL inside a key name", std::string("key a\0b\n", 8), "line 1: unknown key \"a\\x00b\""},
       {"NUL in a line's text", std::string("line ab\0c\n", 10), "line 1: line text holds a character"},
       {"escape sequence in an item", "\x1b[2Jkey a\n", "line 1: unknown item \"\\x1B[2Jkey\""},
-      {"a word of a megabyte", "key " + std::string(1 << 20, 'x') + "\n",
+      {"a word of nearly a megabyte", "key " + std::string((1 << 20) - 4, 'x') + "\n",
        "line 1: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+      {"a line at the limit", "line " + std::string((1 << 20) - 5, 'x') + "\n", nullptr},
+      {"a line one byte past it", "key a\n\nline " + std::string((1 << 20) - 4, 'x') + "\n",
+       "line 3: longer than 1 MiB"},
+      {"no line end before the limit", "key a\n" + std::string((1 << 20) + 1, '\0'),
+       "line 2: longer than 1 MiB"},
       {"hold count at the largest", "hold alt 9223372036854775807\n", nullptr},
       {"hold count one past it", "hold alt 9223372036854775808\n", "line 1: hold needs a count"},
       {"time at the largest", "time 9223372036854775807\n", nullptr},
@@ -104,8 +111,8 @@ long long peak_growth_of(const std::function<void()>& f) {
 }
 
 TEST(BadScript, FiftyMegabytesParseInProportionateMemory) {
-  // Of many items, and of one `line` item: parsed whole, with the counts
-  // right, in memory a small multiple of the file.
+  // Of many items: parsed whole, with the counts right, in memory a small
+  // multiple of the file.
   constexpr std::size_t kSize = 50u << 20;
   // Eight keys, a hold and a time in each block.
   const std::string block = "key a\nhold rshift+alt 12\n# a comment\nline VELNOX\ntime 1234\n\n";
@@ -115,29 +122,48 @@ TEST(BadScript, FiftyMegabytesParseInProportionateMemory) {
     std::ofstream out(scratch.work() / "many.txt", std::ios::binary);
     for (std::size_t n = 0; n < blocks; ++n) out << block;
   }
-  {
-    std::ofstream out(scratch.work() / "one.txt", std::ios::binary);
-    out << "line " << std::string(kSize, 'Z') << "\n";
-  }
   const long long many = peak_growth_of([blocks] {
     pc::Script s;
     std::string error;
     if (!pc::load_script("many.txt", s, error)) _exit(1);
     if (s.keys.size() != blocks * 8 || s.holds.size() != blocks || s.times.size() != blocks) _exit(2);
   });
-  const long long one = peak_growth_of([] {
-    pc::Script s;
-    std::string error;
-    if (!pc::load_script("one.txt", s, error)) _exit(1);
-    if (s.keys.size() != kSize + 1) _exit(2);
-  });
   ASSERT_GE(many, 0) << "the file of many items was not parsed as it should be";
-  ASSERT_GE(one, 0) << "the file of one line was not parsed as it should be";
   // The keys take 2 bytes each; what the parse keeps besides is a few copies.
-  std::printf("script of %zu MB: peak growth %lld MB (many items), %lld MB (one line)\n", kSize >> 20,
-              many >> 20, one >> 20);
+  std::printf("script of %zu MB: peak growth %lld MB (many items)\n", kSize >> 20, many >> 20);
   EXPECT_LT(many, static_cast<long long>(kSize) * 12);
-  EXPECT_LT(one, static_cast<long long>(kSize) * 12);
+}
+
+TEST(BadScript, EndlessAndOverlongInputsEndAtTheFirstLineInBoundedMemory) {
+  // Read a line at a time, what has no line end stops at the limit of a
+  // line: the memory taken is that of one line, not of the file.
+  Scratch scratch;
+  {
+    std::ofstream out(scratch.work() / "one.txt", std::ios::binary);
+    out << "line " << std::string(50u << 20, 'Z') << "\n";
+  }
+  const struct {
+    const char* path;
+    const char* error_start;
+  } rows[] = {
+      {"one.txt", "one.txt: line 1: longer than 1 MiB"},
+      {"/dev/zero", "/dev/zero: line 1: longer than 1 MiB"},
+      {"/dev/urandom", "/dev/urandom: line "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    if (!fs::exists(row.path)) continue;
+    const std::string path = row.path, start = row.error_start;
+    const long long grown = peak_growth_of([path, start] {
+      pc::Script s;
+      std::string error;
+      if (pc::load_script(path, s, error)) _exit(1);
+      if (error.rfind(start, 0) != 0) _exit(2);
+    });
+    ASSERT_GE(grown, 0) << "not refused with the expected message";
+    std::printf("%s: refused, peak growth %lld KB\n", row.path, grown >> 10);
+    EXPECT_LT(grown, 8LL << 20);
+  }
 }
 
 }  // namespace

@@ -204,8 +204,16 @@ TEST_F(RecorderTest, FileIsAWholeScriptAfterEveryRead) {
 TEST_F(RecorderTest, PipeGetsTheSameRecordWhenEachItemIsDone) {
   const fs::path fifo = path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader is there before the record opens (a FIFO with none is refused).
+  const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_EQ(::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK), 0);
   std::string received;
-  std::thread reader([&] { received = read_text(fifo); });
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    ::close(in);
+  });
   pc::Recorder r;
   std::string error;
   ASSERT_TRUE(r.open(fifo.string(), error)) << error;
