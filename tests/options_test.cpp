@@ -1,6 +1,8 @@
 // The command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/options.h"
 
 namespace {
@@ -73,6 +75,10 @@ TEST_P(OptionErrors, EndWithStatusTwoAndSayWhy) {
   ASSERT_TRUE(r.exit_status);
   EXPECT_EQ(*r.exit_status, 2);
   EXPECT_NE(r.message.find(GetParam().says), std::string::npos) << r.message;
+  // Plain text on a terminal: no control byte but the line end before the hint.
+  const std::size_t controls = static_cast<std::size_t>(std::count_if(
+      r.message.begin(), r.message.end(), [](char c) { return (c >= 0 && c < 32) || c == 127; }));
+  EXPECT_EQ(controls, 1u) << r.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"shots_without_headless", {"--shots", "d"}, "--shots needs --headless"},
                       BadLine{"wav_without_headless", {"--wav", "a.wav"}, "--wav needs --headless"},
                       BadLine{"sound_log_without_headless", {"--sound-log", "s.log"}, "--sound-log needs --headless"},
-                      BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"}),
+                      BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"},
+                      BadLine{"escape_sequence_in_option", {"--\x1b[31mred"}, "unknown option '--\\x1B[31mred'"},
+                      BadLine{"control_bytes_in_value", {"--scale", "2\n\x07\x7f"}, "not '2\\x0A\\x07\\x7F'"},
+                      BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"}),
     [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace
