@@ -1,6 +1,7 @@
 // The speaker synthesis, measured on rendered WAV files: where each tone
 // starts, how many bursts a beam's crackle gives, and their pitches.
 #include "hosts/shared/synth.h"
+#include "hosts/shared/wav.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +157,35 @@ TEST_F(SynthWav, SilenceAndUnwritablePath) {
   ASSERT_EQ(w.samples.size(), 480U);
   for (int16_t s : w.samples) EXPECT_EQ(s, 0);
   EXPECT_FALSE(pc::render_wav((dir / "no-such-folder" / "x.wav").string(), {{0, 440}}, 10));
+}
+
+TEST_F(SynthWav, FileTakesItsNameWhenWholeAndEndsCleanlyAtItsLimit) {
+  const fs::path path = dir / "limit.wav";
+  pc::WavFile file;
+  file.set_limit(1000);  // in place of the format's 4 GiB
+  std::string why;
+  ASSERT_TRUE(file.open(path.string(), why)) << why;
+  EXPECT_FALSE(fs::exists(path)) << "nothing under the name before the end";
+  const std::vector<int16_t> samples(700, 1234);
+  file.add(samples);
+  EXPECT_TRUE(file.full());
+  file.add(samples);
+  ASSERT_TRUE(file.finish());
+  const Wav w = read_wav(path);  // its sizes say what it holds
+  EXPECT_EQ(w.samples.size(), 500u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+      << "the file written beside it took its name";
+}
+
+TEST_F(SynthWav, AbandonedFileLeavesNothing) {
+  const fs::path path = dir / "gone.wav";
+  {
+    pc::WavFile file;
+    std::string why;
+    ASSERT_TRUE(file.open(path.string(), why)) << why;
+    file.add(std::vector<int16_t>(100, 1));
+  }  // not finished: dropped
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 std::vector<float> synth(const std::vector<pc::SpeakerSynth::Change>& changes, std::size_t n,

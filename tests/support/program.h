@@ -2,8 +2,12 @@
 // with arguments, its standard output and error caught.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velnox_test {
 
@@ -25,5 +29,28 @@ ProgramOutcome run_built_program(const std::filesystem::path& dir, const std::st
 // exit status only.
 int run_built_program_to(const std::filesystem::path& dir, const std::string& args,
                          const std::string& out_file, const std::string& err_file);
+
+// The built program started without a shell, for runs that are signalled,
+// limited or watched while they go.
+struct Launch {
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::pair<std::string, std::string>> env;  // set for it
+  long long file_size_limit = -1;  // bytes any file may reach (a full disk), -1 none
+  std::string out = "out.txt";     // standard output: a file in the folder, or a path
+  int out_fd = -1;                 // standard output: this descriptor, when set
+};
+
+// Starts it in `dir`, standard input empty and standard error to err.txt
+// there, with the terminal's signals at their defaults.
+pid_t start_built_program(const std::filesystem::path& dir, const Launch& launch);
+
+struct Finished {
+  ProgramOutcome outcome;  // out is out.txt's text when it went there
+  long long peak_rss_kb;   // the program's peak resident memory
+  bool in_time;            // false: killed after `seconds`
+};
+
+// Waits for the program started in `dir` to end, at most `seconds`.
+Finished finish_built_program(pid_t pid, const std::filesystem::path& dir, int seconds);
 
 }  // namespace velnox_test

@@ -1,0 +1,256 @@
+// The built program's outputs when they cannot be written: refused before
+// the game when that can be known (status 2, nothing run), said once and
+// ended with status 3 when they fail as it goes; outputs on one file or on
+// an input refused; a WAV that is whole or absent; the WAV's memory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velnox_test::Bytes;
+using velnox_test::Launch;
+using velnox_test::read_bytes;
+using velnox_test::read_text;
+using velnox_test::write_text;
+
+// One game: every screen's key, then the play with fire held and moving.
+constexpr const char* kGame =
+    "key space\nkey space\nkey space\nkey space\nkey space\n"
+    "key 2\nkey space\nkey 2\nkey space\nkey space\nhold rshift+alt 40\n";
+
+std::string games(int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) text += kGame;
+  return text;
+}
+
+// A WAV file whose header says its own size and holds some sound.
+::testing::AssertionResult valid_wav(const fs::path& path) {
+  const Bytes b = read_bytes(path);
+  if (b.size() < 44) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
+  auto u32 = [&b](std::size_t at) {
+    return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8 |
+           static_cast<uint64_t>(b[at + 2]) << 16 | static_cast<uint64_t>(b[at + 3]) << 24;
+  };
+  const std::string riff(b.begin(), b.begin() + 4), data(b.begin() + 36, b.begin() + 40);
+  if (riff != "RIFF" || data != "data" || u32(4) + 8 != b.size() || u32(40) + 44 != b.size()) {
+    return ::testing::AssertionFailure() << path << ": header sizes " << u32(4) << ", " << u32(40)
+                                         << " for " << b.size() << " bytes";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// No file of the run's own left beside the outputs (a WAV's or a record's
+// file written beside its name).
+std::vector<std::string> hidden_files(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') found.push_back(name);
+  }
+  return found;
+}
+
+std::size_t times_said(const std::string& err, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+  return n;
+}
+
+class Outputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(VELNOX_TEST_BMP, dir() / "VELNOX.BMP");
+    write_text(dir() / "game.txt", kGame);
+  }
+  fs::path dir() const { return scratch_.work(); }
+  velnox_test::Finished run(Launch launch, int seconds = 60) {
+    return velnox_test::finish_built_program(velnox_test::start_built_program(dir(), launch), dir(),
+                                             seconds);
+  }
+  velnox_test::Scratch scratch_;
+};
+
+struct BadOutput {
+  const char* name;
+  std::function<void(const fs::path&)> make;  // what lies in the folder before the run
+  std::vector<std::string> args;               // after --headless --script game.txt
+  int status;
+  const char* says;  // said exactly once on standard error
+  long long file_size_limit = -1;
+  const char* out = "out.txt";
+  std::function<void(const fs::path&)> check = nullptr;
+};
+
+void fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+
+const BadOutput kBadOutputs[] = {
+    // Known before the game: nothing is run.
+    {"wav_on_a_folder", [](const fs::path& d) { fs::create_directory(d / "w"); }, {"--wav", "w"}, 2,
+     "velnox: w: cannot write the sound (a folder)\n"},
+    {"wav_in_a_missing_folder", nullptr, {"--wav", "nodir/a.wav"}, 2,
+     "velnox: nodir/a.wav: cannot write the sound\n"},
+    {"wav_on_a_full_device", nullptr, {"--wav", "/dev/full"}, 2,
+     "velnox: /dev/full: cannot write the sound\n"},
+    {"shots_on_a_file", [](const fs::path& d) { write_text(d / "f", "x"); }, {"--shots", "f"}, 2,
+     "velnox: f: cannot make the shots folder\n"},
+    {"record_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--record", "p"}, 2,
+     "velnox: p: cannot write the record (a FIFO with no reader)\n"},
+    {"trace_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--trace", "p"}, 2,
+     "velnox: p: cannot write the trace (a FIFO with no reader)\n"},
+    {"sound_log_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); },
+     {"--sound-log", "p"}, 2, "velnox: p: cannot write the sound log (a FIFO with no reader)\n"},
+    {"wav_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--wav", "p"}, 2,
+     "velnox: p: cannot write the sound (a FIFO with no reader)\n"},
+    // Outputs on one file, or on an input, by any name.
+    {"trace_on_the_script", nullptr, {"--trace", "game.txt"}, 2,
+     "velnox: --trace game.txt and --script game.txt are the same file\n"},
+    {"wav_on_the_script_spelled_otherwise", nullptr, {"--wav", "./game.txt"}, 2,
+     "velnox: --wav ./game.txt and --script game.txt are the same file\n"},
+    {"sound_log_on_a_hard_link_to_the_script",
+     [](const fs::path& d) { fs::create_hard_link(d / "game.txt", d / "h"); }, {"--sound-log", "h"}, 2,
+     "velnox: --sound-log h and --script game.txt are the same file\n"},
+    {"record_and_trace_on_one_new_file", nullptr, {"--record", "o", "--trace", "./o"}, 2,
+     "velnox: --record o and --trace ./o are the same file\n",
+     -1, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "o")); }},
+    {"record_on_the_pictures", nullptr, {"--record", "VELNOX.BMP"}, 2,
+     "velnox: --record VELNOX.BMP and the pictures VELNOX.BMP are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { EXPECT_EQ(read_bytes(d / "VELNOX.BMP"), read_bytes(VELNOX_TEST_BMP)); }},
+    {"record_on_a_font",
+     [](const fs::path& d) {
+       fs::create_directory(d / "fonts");
+       fs::copy_file(VELNOX_HERSHEY_DIR "/rowmant.jhf", d / "fonts" / "rowmant.jhf");
+     },
+     {"--record", "fonts/rowmant.jhf"}, 2,
+     "velnox: --record fonts/rowmant.jhf and a font fonts/rowmant.jhf are the same file\n", -1, "out.txt",
+     [](const fs::path& d) {
+       EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"), read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
+     }},
+    // Failing as the game goes: the run ends with status 3.
+    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound\n",
+     256 << 10, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
+    {"sound_log_past_a_full_disk", nullptr, {"--sound-log", "s.log"}, 3,
+     "velnox: s.log: cannot write the sound log\n", 256 << 10, "out.txt",
+     [](const fs::path& d) {
+       const std::string log = read_text(d / "s.log");
+       ASSERT_FALSE(log.empty());
+       EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
+     }},
+    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace\n",
+     8 << 10, "out.txt",
+     [](const fs::path& d) {
+       const std::string trace = read_text(d / "t.tsv");
+       ASSERT_FALSE(trace.empty());
+       EXPECT_EQ(trace.back(), '\n');
+     }},
+    {"standard_output_on_a_full_device", nullptr, {}, 3, "velnox: standard output: cannot write", -1,
+     "/dev/full"},
+    {"shot_that_cannot_be_written",
+     [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); }, {"--shots", "shots"}, 3,
+     "velnox: shots/003.png: cannot write the shot; no more shots are taken\n", -1, "out.txt",
+     [](const fs::path& d) {
+       EXPECT_TRUE(fs::exists(d / "shots" / "002.png"));
+       EXPECT_FALSE(fs::exists(d / "shots" / "004.png")) << "no gap in the shots kept";
+     }},
+};
+
+class BadOutputs : public Outputs, public ::testing::WithParamInterface<BadOutput> {};
+
+TEST_P(BadOutputs, EndWithTheirStatusAndOneMessage) {
+  const BadOutput& row = GetParam();
+  if (row.make) row.make(dir());
+  Launch launch;
+  launch.args = {"--headless", "--script", "game.txt"};
+  launch.args.insert(launch.args.end(), row.args.begin(), row.args.end());
+  launch.env = {{"VELNOX_FONT_PATH", "fonts:" VELNOX_HERSHEY_DIR}};
+  launch.file_size_limit = row.file_size_limit;
+  launch.out = row.out;
+  const velnox_test::Finished f = run(launch, 30);
+  ASSERT_TRUE(f.in_time) << "the program waited: " << f.outcome.err;
+  EXPECT_EQ(f.outcome.status, row.status) << f.outcome.err;
+  EXPECT_EQ(times_said(f.outcome.err, row.says), 1u) << f.outcome.err;
+  if (row.status == 2) {
+    EXPECT_EQ(f.outcome.err, row.says) << "nothing else was said";
+    EXPECT_EQ(f.outcome.out, "") << "nothing was run";
+  }
+  EXPECT_EQ(read_text(dir() / "game.txt"), kGame) << "the script is as it was";
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+  if (row.check) row.check(dir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadOutputs, ::testing::ValuesIn(kBadOutputs),
+                         [](const ::testing::TestParamInfo<BadOutput>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(Outputs, RecordReplacesItsOwnScriptAtTheEnd) {
+  Launch launch;
+  launch.args = {"--headless", "--script", "game.txt", "--record", "game.txt"};
+  const velnox_test::Finished f = run(launch);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  const std::string record = read_text(dir() / "game.txt");
+  EXPECT_EQ(record.rfind("# VELNOX record", 0), 0u) << record;
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+  // The record plays the same game again.
+  pc::Script script;
+  std::string error;
+  EXPECT_TRUE(pc::parse_script(record, script, error)) << error;
+  EXPECT_EQ(script.keys.size(), 10u);
+}
+
+TEST_F(Outputs, DevicesMayTakeSeveralOutputs) {
+  Launch launch;
+  launch.args = {"--headless", "--script", "game.txt", "--sound-log", "/dev/null",
+                 "--wav",      "/dev/null", "--trace", "/dev/null"};
+  const velnox_test::Finished f = run(launch);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+}
+
+// Many games with --wav keep to little memory (the sound goes out as it is
+// made) and leave a valid file. The figure for 1,000 games is the same.
+TEST_F(Outputs, WavOfManyGamesTakesLittleMemory) {
+  constexpr int kGames = 25;
+  write_text(dir() / "games.txt", games(kGames));
+  Launch launch;
+  launch.args = {"--headless", "--script", "games.txt", "--wav", "a.wav", "--sound-log", "s.log"};
+  const velnox_test::Finished f = run(launch);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  EXPECT_TRUE(valid_wav(dir() / "a.wav"));
+  const auto bytes = fs::file_size(dir() / "a.wav");
+  std::printf("%d games with --wav: a WAV of %llu MB, peak memory %lld MB\n", kGames,
+              static_cast<unsigned long long>(bytes >> 20), f.peak_rss_kb >> 10);
+  EXPECT_GT(bytes, 60u << 20) << "the sound is far larger than the memory allowed";
+  EXPECT_LT(f.peak_rss_kb, 40LL << 10);
+}
+
+// An endless script ends at its first line, at once, in little memory.
+TEST_F(Outputs, EndlessScriptsEndAtOnceWithStatusTwo) {
+  for (const char* endless : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(endless);
+    if (!fs::exists(endless)) continue;
+    Launch launch;
+    launch.args = {"--headless", "--script", endless};
+    const velnox_test::Finished f = run(launch, 20);
+    ASSERT_TRUE(f.in_time);
+    EXPECT_EQ(f.outcome.status, 2);
+    EXPECT_EQ(f.outcome.err.rfind(std::string("velnox: ") + endless + ": line ", 0), 0u) << f.outcome.err;
+    EXPECT_EQ(f.outcome.out, "");
+    std::printf("--script %s: peak memory %lld MB\n", endless, f.peak_rss_kb >> 10);
+    EXPECT_LT(f.peak_rss_kb, 40LL << 10);
+  }
+}
+
+}  // namespace
