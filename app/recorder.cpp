@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "hosts/shared/outputs.h"
 
@@ -53,9 +52,7 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   std::string why;
   int fd = -1;
   if (beside) {
-    const std::filesystem::path target(path);
-    std::string name =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = beside_pattern(path);
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) {
       beside_ = name;

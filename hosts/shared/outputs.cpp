@@ -35,6 +35,16 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
   return fd;
 }
 
+std::string beside_pattern(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  std::string pattern = path.substr(0, name);
+  pattern.push_back('.');
+  pattern.append(path, name, std::string::npos);
+  pattern.append(".XXXXXX");
+  return pattern;
+}
+
 bool write_all(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {

@@ -16,6 +16,10 @@ namespace pc {
 // `why` (" (a FIFO with no reader)", " (a folder)", or "") on failure.
 int open_output(const std::string& path, bool truncate, std::string& why);
 
+// The pattern for mkstemp of a hidden file beside `path`, in its folder (so
+// that a rename over `path` stays on one file system): DIR/.NAME.XXXXXX
+std::string beside_pattern(const std::string& path);
+
 // Writes all `size` bytes. A write cut short by a signal goes on unless the
 // run has been asked to stop. False on a failure (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "hosts/shared/outputs.h"
 
@@ -73,9 +72,7 @@ bool WavFile::open(const std::string& path, std::string& why) {
     return false;
   }
   if (!exists || S_ISREG(info.st_mode)) {
-    // Beside the file, so that the rename stays on its file system.
-    const std::filesystem::path target(path);
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = beside_pattern(path);
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     temp_ = name;
