@@ -38,9 +38,11 @@ std::string games(int n) {
   return text;
 }
 
-::testing::AssertionResult valid_wav(const fs::path& path) {
+// A WAV file whose header says its own size (with sound in it unless the run
+// ended before it made any).
+::testing::AssertionResult valid_wav(const fs::path& path, bool may_be_silent) {
   const Bytes b = read_bytes(path);
-  if (b.size() <= 44) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
+  if (b.size() < 44 || (b.size() == 44 && !may_be_silent)) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
   auto u32 = [&b](std::size_t at) {
     return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8 |
            static_cast<uint64_t>(b[at + 2]) << 16 | static_cast<uint64_t>(b[at + 3]) << 24;
@@ -52,20 +54,21 @@ std::string games(int n) {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult whole_lines(const fs::path& path) {
+::testing::AssertionResult whole_lines(const fs::path& path, bool may_be_empty) {
   const std::string text = read_text(path);
-  if (text.empty() || text.back() != '\n') {
+  if (!fs::exists(path) || (text.empty() && !may_be_empty) || (!text.empty() && text.back() != '\n')) {
     return ::testing::AssertionFailure() << path << " is empty or ends inside a line";
   }
   return ::testing::AssertionSuccess();
 }
 
 // Every output of the run complete: the WAV valid, the logs of whole lines,
-// the record a script, no file left beside them.
-void expect_complete_outputs(const fs::path& dir) {
-  EXPECT_TRUE(valid_wav(dir / "a.wav"));
-  EXPECT_TRUE(whole_lines(dir / "s.log"));
-  EXPECT_TRUE(whole_lines(dir / "t.tsv"));
+// the record a script, no file left beside them. A run ended before its
+// first sound or frame may leave them empty.
+void expect_complete_outputs(const fs::path& dir, bool may_be_empty = false) {
+  EXPECT_TRUE(valid_wav(dir / "a.wav", may_be_empty));
+  EXPECT_TRUE(whole_lines(dir / "s.log", may_be_empty));
+  EXPECT_TRUE(whole_lines(dir / "t.tsv", may_be_empty));
   pc::Script script;
   std::string error;
   EXPECT_TRUE(pc::parse_script(read_text(dir / "r.txt"), script, error)) << error;
@@ -135,8 +138,12 @@ TEST_F(Ended, ClosedStandardOutputIsSaidAndLeavesTheOutputsComplete) {
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
   close(out[1]);
   // As `| head -c 10`: a few bytes read, then nobody reads any more.
-  char first[10];
-  ASSERT_EQ(read(out[0], first, sizeof first), static_cast<ssize_t>(sizeof first));
+  std::size_t taken = 0;
+  for (char first[10]; taken < sizeof first;) {
+    const ssize_t n = read(out[0], first, sizeof first - taken);
+    ASSERT_GT(n, 0);
+    taken += static_cast<std::size_t>(n);
+  }
   close(out[0]);
   const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
   ASSERT_TRUE(f.in_time);
@@ -144,7 +151,8 @@ TEST_F(Ended, ClosedStandardOutputIsSaidAndLeavesTheOutputsComplete) {
   EXPECT_NE(f.outcome.err.find("velnox: standard output: cannot write (Broken pipe)\n"),
             std::string::npos)
       << f.outcome.err;
-  expect_complete_outputs(dir());
+  // Where the run stood when it noticed depends on how fast the reader went.
+  expect_complete_outputs(dir(), true);
 }
 
 // Inputs that are FIFOs: the pictures and the fonts are passed over (the

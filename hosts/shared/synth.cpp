@@ -1,10 +1,8 @@
-// The PC speaker synthesised sample by sample, and its rendering to WAV.
+// The PC speaker synthesised sample by sample.
 #include "hosts/shared/synth.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "hosts/shared/wav.h"
 
 namespace pc {
 namespace {
@@ -65,34 +63,6 @@ void SpeakerSynth::render(float* out, std::size_t n, std::span<const Change> cha
     if (hz_ == 0 && changes[next].hz != 0) phase_ = 0.0;
     hz_ = changes[next].hz;
   }
-}
-
-bool write_wav(const std::string& path, std::span<const int16_t> samples) {
-  // The RIFF sizes are 32-bit: a longer sound cannot be written as a WAV.
-  if (samples.size() > WavFile::kMaxDataBytes / 2) return false;
-  WavFile file;
-  std::string why;
-  if (!file.open(path, why)) return false;
-  file.add(samples);
-  return file.finish();
-}
-
-bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
-                int64_t end_ms) {
-  std::vector<SpeakerEvent> sorted = events;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const SpeakerEvent& a, const SpeakerEvent& b) { return a.ms < b.ms; });
-  WavFile file;
-  std::string why;
-  if (!file.open(path, why)) return false;
-  WavRecorder sound(file);
-  for (const SpeakerEvent& e : sorted) sound.change(e.ms, e.hz);
-  sound.finish(end_ms);
-  if (file.full()) {
-    file.abandon();
-    return false;
-  }
-  return file.finish();
 }
 
 }  // namespace pc

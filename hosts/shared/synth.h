@@ -14,11 +14,6 @@ struct SpeakerEvent {
   unsigned hz;  // 0 = off
 };
 
-// Renders the speaker from `events` up to end_ms as 48 kHz mono 16-bit PCM
-// into a WAV file; true on success.
-bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
-                int64_t end_ms);
-
 inline constexpr int kSampleRate = 48000;
 
 // The speaker as a sound source: a square wave that rests at 0 while off and
@@ -48,9 +43,5 @@ class SpeakerSynth {
   float high_ = 0.0F;   // high-pass output
   float last_in_ = 0.0F;
 };
-
-// Writes 16-bit mono PCM at kSampleRate as a WAV file; true on success, false
-// too when the sound is longer than a WAV file can say (about 12 hours).
-bool write_wav(const std::string& path, std::span<const int16_t> samples);
 
 }  // namespace pc

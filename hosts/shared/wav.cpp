@@ -176,4 +176,32 @@ void WavRecorder::render_block(int64_t n) {
   pos_ += n;
 }
 
+bool write_wav(const std::string& path, std::span<const int16_t> samples) {
+  // The RIFF sizes are 32-bit: a longer sound cannot be written as a WAV.
+  if (samples.size() > WavFile::kMaxDataBytes / 2) return false;
+  WavFile file;
+  std::string why;
+  if (!file.open(path, why)) return false;
+  file.add(samples);
+  return file.finish();
+}
+
+bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
+                int64_t end_ms) {
+  std::vector<SpeakerEvent> sorted = events;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const SpeakerEvent& a, const SpeakerEvent& b) { return a.ms < b.ms; });
+  WavFile file;
+  std::string why;
+  if (!file.open(path, why)) return false;
+  WavRecorder sound(file);
+  for (const SpeakerEvent& e : sorted) sound.change(e.ms, e.hz);
+  sound.finish(end_ms);
+  if (file.full()) {
+    file.abandon();
+    return false;
+  }
+  return file.finish();
+}
+
 }  // namespace pc
