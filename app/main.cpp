@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
   pc::Recorder recorder;
   if (!options.record.empty()) {
     std::string error;
+    recorder.set_skip_intro(options.skip_intro);
     if (!recorder.open(options.record, record_replaces_script, error)) {
       std::fprintf(stderr, "velnox: %s\n", error.c_str());
       return 2;
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  velnox::skip_intro = options.skip_intro;
   pc::set_host(host.get());
   int status = 0;
   try {

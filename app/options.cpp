@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "                    --headless --script FILE plays again\n"
     "  --trace FILE      the game's state after every frame, a line of\n"
     "                    tab-separated columns per frame\n"
+    "  --skip-intro      from the first key straight to the characters and\n"
+    "                    their values, without the opening show\n"
     "\n"
     "  -h, --help        this text\n"
     "  --version         the version\n";
@@ -126,6 +128,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       on = &o.square_pixels;
     } else if (name == "--mute") {
       on = &o.mute;
+    } else if (name == "--skip-intro") {
+      on = &o.skip_intro;
     } else if (name == "--clock") {
       std::string v;
       if (!take(v)) return fail("--clock needs a value (seconds since 1970)");

@@ -21,6 +21,7 @@ struct Options {
   bool fullscreen = false; // --fullscreen (SDL)
   bool square_pixels = false;  // --square-pixels (SDL)
   bool mute = false;       // --mute (SDL)
+  bool skip_intro = false; // --skip-intro
 };
 
 struct ParseResult {

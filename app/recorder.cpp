@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint8_t kEnter = 13;
 constexpr const char* kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+constexpr const char* kSkipIntroHeader =
+    "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again\n";
 
 bool printable(uint8_t ascii) { return ascii >= 32 && ascii <= 126; }
 
@@ -80,7 +82,7 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   failed_ = false;
   warned_unnamed_ = false;
   opening_ = true;
-  append(kHeader);
+  append(skip_intro_ ? kSkipIntroHeader : kHeader);
   opening_ = false;
   if (failed_) {
     abandon();

@@ -39,6 +39,9 @@ class Recorder final : public InputLog {
   // the record is written to a new file in the same folder, which takes the
   // place of `path` at close() (a record that replaces its own script).
   bool open(const std::string& path, bool beside, std::string& error);
+  // Before open: the run skips the intro (--skip-intro), whose key waits are
+  // then not in the record; its comment line says to play it again so.
+  void set_skip_intro(bool skip) { skip_intro_ = skip; }
   bool open(const std::string& path, std::string& error) { return open(path, false, error); }
   // Closes the file; false when a write to it failed (then a record written
   // beside is dropped and `path` is left as it was).
@@ -76,6 +79,7 @@ class Recorder final : public InputLog {
   std::vector<KeyPress> line_;  // the keys of the line being typed
   std::size_t line_limit_ = 0;
   bool failed_ = false;
+  bool skip_intro_ = false;
   bool warned_unnamed_ = false;
 };
 

@@ -19,6 +19,7 @@
 namespace velnox {
 
 void (*after_frame)() = nullptr;
+bool skip_intro = false;
 int game_number = 0;
 int wave_number = 0;
 int frame_number = 0;
@@ -117,8 +118,17 @@ int main() {
   i = 1;
   j = 0;
   gfx::initgraph(&i, &j, "");
-  GetKVO();
-  intro();
+  if (skip_intro) {
+    // What the emblem capture and the show leave behind: a cleared screen,
+    // colour 3, the 8 x 8 font at size 1, the explosion's solid colour-2 fill.
+    gfx::cleardevice();
+    gfx::setcolor(3);
+    gfx::settextstyle(gfx::kDefaultFont, 0, 1);
+    gfx::setfillstyle(1, 2);
+  } else {
+    GetKVO();
+    intro();
+  }
   vals();
   // The final key of a game starts the next one, the record kept. The run
   // ends through pc::exit: Ctrl-C at a key wait, or the window closing.

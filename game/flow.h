@@ -25,6 +25,10 @@ extern int game_number;
 extern int wave_number;
 extern int frame_number;
 
+// --skip-intro: from the loading's key wait straight to the characters and
+// values, with the settings the intro would have left. Set by the front end.
+extern bool skip_intro;
+
 // When set, called after every frame of a wave with the frame's state in the
 // game's variables (for a frame trace and for tests).
 extern void (*after_frame)();

@@ -45,6 +45,15 @@ TEST(Options, WindowOptions) {
   EXPECT_FALSE(parse({"--headless", "--mute", "--scale=2"}).exit_status);
 }
 
+TEST(Options, SkipIntroInTheWindowAndHeadless) {
+  EXPECT_FALSE(parse({}).options.skip_intro);
+  EXPECT_TRUE(parse({"--skip-intro"}).options.skip_intro);
+  const pc::ParseResult headless = parse({"--headless", "--skip-intro"});
+  ASSERT_FALSE(headless.exit_status) << headless.message;
+  EXPECT_TRUE(headless.options.skip_intro);
+  EXPECT_EQ(parse({"--skip-intro=yes"}).exit_status, 2);
+}
+
 TEST(Options, HelpAndVersion) {
   pc::ParseResult r = parse({"--help"});
   ASSERT_TRUE(r.exit_status);

@@ -3,6 +3,8 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,49 @@ struct Shot {
     return (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
   }
 };
+
+Shot read_shot(const fs::path& path);
+
+// --skip-intro: the loading's key, then the characters and their values at
+// once, drawn exactly as after the show, and the menus and instructions too.
+TEST_F(Program, SkipIntroGoesFromTheLoadingStraightToTheValuesScreen) {
+  const std::string after = "key 2\nkey space\nkey 1\nkey space\nkey space\n";
+  write("show.txt", "key space\nkey space\nkey space\nkey space\nkey space\n" + after);
+  write("skip.txt", "key space\nkey space\n" + after);
+  const Outcome show = run("--headless --script show.txt --shots show");
+  const Outcome skip = run("--headless --skip-intro --script skip.txt --shots skip");
+  ASSERT_EQ(show.status, 0) << show.err;
+  ASSERT_EQ(skip.status, 0) << skip.err;
+  // Shots at each key read: loading, the show's curtain, credits and title,
+  // then the values screen; without the show the values screen comes second.
+  const int kShowKeys = 3;
+  for (int k = 2; k <= 7; ++k) {
+    char a[16], b[16];
+    std::snprintf(a, sizeof a, "%03d.png", k + kShowKeys);
+    std::snprintf(b, sizeof b, "%03d.png", k);
+    SCOPED_TRACE(b);
+    const std::string with_show = read_text(dir_ / "show" / a);
+    ASSERT_FALSE(with_show.empty());
+    EXPECT_EQ(read_text(dir_ / "skip" / b), with_show);
+  }
+  // The loading screen before it is the same.
+  EXPECT_EQ(read_text(dir_ / "skip" / "001.png"), read_text(dir_ / "show" / "001.png"));
+}
+
+TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
+  write("play.txt", "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\n"
+                    "hold rshift 40\nhold alt 30\nhold lshift 60\n");
+  const Outcome first = run("--headless --skip-intro --script play.txt --record r.txt --trace a.tsv");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string record = read_text(dir_ / "r.txt");
+  EXPECT_EQ(record.substr(0, record.find('\n')),
+            "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again");
+  const Outcome again = run("--headless --skip-intro --script r.txt --trace b.tsv");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string trace = read_text(dir_ / "a.tsv");
+  EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 100);
+  EXPECT_EQ(read_text(dir_ / "b.tsv"), trace);
+}
 
 Shot read_shot(const fs::path& path) {
   Shot shot;
