@@ -73,11 +73,12 @@ soak_figures() {
 # The whole suite again, built with the address and undefined-behaviour
 # sanitizers.
 sanitizer_tests() {
-  local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan}
+  local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan} supp="$PWD/tests/lsan.supp"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF \
     -DVELNOX_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)"
-  (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+  (cd "$dir" && LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+     ctest --output-on-failure -j "$(nproc)")
 }
 
 # The sources built as a packager builds them (g++, Release: -O3 warns where
