@@ -30,7 +30,7 @@ target_link_options(velnox_web PRIVATE
   -sINITIAL_MEMORY=16777216
   -sEXPORTED_FUNCTIONS=_malloc,_free,_velnox_run,_velnox_delays
   -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8,lengthBytesUTF8,UTF8ToString,HEAPU8
-  -sINCOMING_MODULE_JS_API=page,locateFile,print,printErr)
+  -sINCOMING_MODULE_JS_API=page,preRun,locateFile,print,printErr)
 # Emscripten's optimizer needs Debian's acorn, found through NODE_PATH when the
 # node on PATH is not Debian's own.
 set(VELNOX_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds Debian's acorn")
