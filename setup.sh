@@ -14,7 +14,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
           libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base
-          clang libclang-rt-14-dev libx11-dev xvfb python3 libxtst6)
+          clang libclang-rt-14-dev libx11-dev xvfb python3 libxtst6
+          appstream desktop-file-utils)
 # The page: Debian's emscripten, the acorn its optimizer needs, the stroked
 # fonts it builds in, and busybox's httpd to serve it.
 WEB_PACKAGES=(emscripten node-acorn cmake g++ make gzip hershey-fonts-data console-setup-linux busybox)

@@ -8,6 +8,17 @@ install(FILES ${VELNOX_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/velnox)
 install(FILES ${CMAKE_SOURCE_DIR}/data/velnox.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# What software centres list: the AppStream metadata, with the version and
+# where the project is published (its screenshots under HOMEPAGE/docs/).
+set(VELNOX_HOMEPAGE "https://velnox.example" CACHE STRING
+  "Where VELNOX is published, for software centres; the README's screenshots lie under its docs/")
+set(VELNOX_APPSTREAM_ID "example.velnox.Velnox" CACHE STRING
+  "The AppStream component id: the reverse of the home's domain, then the name")
+configure_file(${CMAKE_SOURCE_DIR}/data/velnox.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/metainfo/velnox.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/metainfo/velnox.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # Icons: the ship picture of the built VELNOX.BMP, as PNGs of several sizes.
 add_executable(velnox_mkicon ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp)
 target_compile_options(velnox_mkicon PRIVATE ${VELNOX_WARNINGS})

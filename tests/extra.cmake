@@ -13,6 +13,11 @@ add_test(NAME Install.DebianPackage
 add_test(NAME Install.ManualPage
   COMMAND bash ${VELNOX_INSTALL_TEST} manual $<TARGET_FILE:velnox> ${CMAKE_BINARY_DIR}/man/velnox.6)
 
+add_test(NAME Install.AppStreamMetadataAndDesktopEntry
+  COMMAND bash ${VELNOX_INSTALL_TEST} metadata ${CMAKE_BINARY_DIR}/metainfo/velnox.metainfo.xml
+          ${CMAKE_SOURCE_DIR}/data/velnox.desktop ${CMAKE_SOURCE_DIR}/README.md)
+set_tests_properties(Install.AppStreamMetadataAndDesktopEntry PROPERTIES LABELS install)
+
 # Both run the build folder's install rules, which rewrite its install manifest.
 set_tests_properties(Install.ValuesScreenFromPrefix Install.DebianPackage PROPERTIES
   RESOURCE_LOCK velnox_install_rules TIMEOUT 300)

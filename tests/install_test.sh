@@ -27,6 +27,7 @@ expected_files() {
   echo bin/velnox
   echo share/velnox/VELNOX.BMP
   echo share/applications/velnox.desktop
+  echo share/metainfo/velnox.metainfo.xml
   for n in "${ICON_SIZES[@]}"; do echo "share/icons/hicolor/${n}x${n}/apps/velnox.png"; done
   echo share/man/man6/velnox.6.gz
 }
@@ -157,10 +158,30 @@ mode_manual() {
   echo "manual page: $(wc -l < "$tmp/help-options.txt") options, ok"
 }
 
+# The software centres' metadata and the desktop entry, checked by the
+# desktop's own validators (which setup.sh installs: a missing one fails).
+mode_metadata() {
+  local metainfo=$1 desktop=$2
+  command -v appstreamcli >/dev/null || fail "appstreamcli is missing (Debian package appstream)"
+  command -v desktop-file-validate >/dev/null ||
+    fail "desktop-file-validate is missing (Debian package desktop-file-utils)"
+  appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.txt" 2>&1 ||
+    { cat "$tmp/appstream.txt" >&2; fail "appstreamcli finds fault with $metainfo"; }
+  desktop-file-validate "$desktop" >"$tmp/desktop.txt" 2>&1 && [ ! -s "$tmp/desktop.txt" ] ||
+    { cat "$tmp/desktop.txt" >&2; fail "desktop-file-validate finds fault with $desktop"; }
+  # The screenshots it names are the README's.
+  local shot
+  for shot in $(grep -o '<image>[^<]*</image>' "$metainfo" | sed 's|.*/docs/\(.*\)</image>|\1|'); do
+    grep -q "docs/$shot" "$SOURCE_README" || fail "the screenshot $shot is not the README's"
+  done
+  echo "metainfo and desktop entry: valid"
+}
+
 mode=${1:-}
 case "$mode" in
   install) mode_install "$2" "$3" ;;
   package) mode_package "$2" "$3" ;;
   manual) mode_manual "$2" "$3" ;;
+  metadata) SOURCE_README=$4 mode_metadata "$2" "$3" ;;
   *) echo "usage: $0 install|package BUILD SHOT_CHECK | manual PROGRAM MANPAGE" >&2; exit 2 ;;
 esac
