@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,46 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
     }
     if (later.joinable()) later.join();
     pc::clear_stop();
+  }
+}
+
+// --scale larger than the desktop (the dummy driver's is 1024 x 768): the
+// largest scale that fits, said in one line.
+TEST(SdlHostScale, TooLargeAScaleTakesTheLargestThatFitsAndSaysSo) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Case {
+    int scale;
+    bool square;
+    int w, h;
+    const char* said;  // the start of the line, or "" for none
+  };
+  const Case cases[] = {
+      {3, false, 960, 720, ""},
+      {4, false, 960, 720, "velnox: --scale 4 makes a 1280 x 960 window, larger than the desktop's "
+                           "1024 x 768; using --scale 3\n"},
+      {16, true, 960, 600, "velnox: --scale 16 makes a 5120 x 3200 window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    pc::WindowConfig config;
+    config.scale = c.scale;
+    config.square_pixels = c.square;
+    config.mute = true;
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<pc::Host> host = pc::make_sdl_host(config);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(host, nullptr);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(err.rfind(c.said, 0), 0U) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), *c.said != '\0' ? 1 : 0) << err;
+    host->shutdown(0);
   }
 }
 

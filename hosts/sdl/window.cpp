@@ -55,15 +55,24 @@ bool SdlWindow::open(const WindowConfig& config, bool gpu) {
   config_ = config;
   // A comfortable size: the largest whole scale that fits well on the desktop.
   const int frame_h = config_.square_pixels ? gfx::kHeight : 240;
+  SDL_Rect usable{0, 0, 1280, 800};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
   int scale = config_.scale;
   if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1280, 800};
-    SDL_GetDisplayUsableBounds(0, &usable);
     scale = 1;
     while (scale < 4 && gfx::kWidth * (scale + 1) <= usable.w * 9 / 10 &&
            frame_h * (scale + 1) <= usable.h * 9 / 10) {
       ++scale;
     }
+  } else if (known && (gfx::kWidth * scale > usable.w || frame_h * scale > usable.h)) {
+    // Asked for more than the desktop holds: the largest scale that fits.
+    int fits = scale;
+    while (fits > 1 && (gfx::kWidth * fits > usable.w || frame_h * fits > usable.h)) --fits;
+    std::fprintf(stderr,
+                 "velnox: --scale %d makes a %d x %d window, larger than the desktop's %d x %d; "
+                 "using --scale %d\n",
+                 scale, gfx::kWidth * scale, frame_h * scale, usable.w, usable.h, fits);
+    scale = fits;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
