@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "game/trace.h"
 #include "hosts/web/host_web.h"
+#include "hosts/web/web_data.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host.h"
 #include "platform/pc/host_services.h"
@@ -69,6 +70,7 @@ int velnox_run(const char* script, int has_clock, double clock, int trace,
   gfx::reset_graphics();
   pc::reset_services();
   velnox::reset_state();
+  pc::install_web_data();
   auto host = std::make_unique<pc::WebHost>(std::move(config));
   LineWatch lines(*host);
   pc::set_host(host.get());

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "hosts/shared/png_encode.h"
+#include "hosts/web/web_data.h"
+#include "platform/gfx/hershey.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/keys.h"
@@ -97,6 +99,14 @@ std::vector<uint8_t> png;
 
 uint64_t web_keys_pushed() { return keys_pushed; }
 double web_now_ms() { return emscripten_get_now(); }
+
+void install_web_data() {
+  set_memory_file("VELNOX.BMP", web_bmp());
+  for (int n = 1; n <= 4; ++n) {
+    const std::span<const unsigned char> text = web_font(n);
+    gfx::hershey::load_font(n, {reinterpret_cast<const char*>(text.data()), text.size()});
+  }
+}
 void web_trace_line(const std::string& line) { web_trace(line.c_str()); }
 void web_report_error(const std::string& text) { web_error(text.c_str()); }
 

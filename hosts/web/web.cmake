@@ -1,9 +1,8 @@
 # The page, put together in one static folder (VELNOX_WEB_OUT): index.html,
-# its style and script, the game as velnox.js and velnox.wasm (with VELNOX.BMP
-# and the four stroked fonts built in), and the audio worklet with its own
-# small synth.wasm.
+# its style and script, the game as velnox.js and velnox.wasm (VELNOX.BMP and
+# the four stroked fonts are built into the web host, so the page needs no
+# file system), and the audio worklet with its own small synth.wasm.
 set(VELNOX_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Folder the page is put together in")
-set(VELNOX_WEB_FONTS rowmant rowmans futural gothiceng)
 set(VELNOX_HERSHEY_COPYRIGHT "/usr/share/doc/hershey-fonts-data/copyright" CACHE FILEPATH
   "Copyright file of the stroked fonts' data, whose acknowledgements the page shows")
 set(_web ${PROJECT_SOURCE_DIR}/hosts/web)
@@ -12,16 +11,8 @@ set(_web ${PROJECT_SOURCE_DIR}/hosts/web)
 add_executable(velnox_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_compile_options(velnox_web PRIVATE ${VELNOX_WARNINGS})
 target_link_libraries(velnox_web PRIVATE velnox_app velnox_game velnox_host_web)
-add_dependencies(velnox_web velnox_sprites)
-# SHELL: keeps each pair whole (target options are otherwise de-duplicated).
-set(_embed "SHELL:--embed-file ${VELNOX_BMP}@/VELNOX.BMP")
-set(_fonts)
-foreach(font ${VELNOX_WEB_FONTS})
-  list(APPEND _fonts ${VELNOX_HERSHEY_DIR}/${font}.jhf)
-  list(APPEND _embed "SHELL:--embed-file ${VELNOX_HERSHEY_DIR}/${font}.jhf@${VELNOX_HERSHEY_DIR}/${font}.jhf")
-endforeach()
 target_link_options(velnox_web PRIVATE
-  ${_embed}
+  -sFILESYSTEM=0
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE=1
@@ -30,14 +21,13 @@ target_link_options(velnox_web PRIVATE
   -sINITIAL_MEMORY=16777216
   -sEXPORTED_FUNCTIONS=_malloc,_free,_velnox_run,_velnox_delays
   -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8,lengthBytesUTF8,UTF8ToString,HEAPU8
-  -sINCOMING_MODULE_JS_API=page,preRun,locateFile,print,printErr)
+  -sINCOMING_MODULE_JS_API=page,locateFile,print,printErr)
 # Emscripten's optimizer needs Debian's acorn, found through NODE_PATH when the
 # node on PATH is not Debian's own.
 set(VELNOX_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds Debian's acorn")
 set_target_properties(velnox_web PROPERTIES
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${VELNOX_NODE_PATH}"
-  OUTPUT_NAME velnox SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VELNOX_WEB_OUT}
-  LINK_DEPENDS "${VELNOX_BMP};${_fonts}")
+  OUTPUT_NAME velnox SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VELNOX_WEB_OUT})
 
 # The speaker's synthesiser for the audio worklet: a module with no imports.
 add_executable(velnox_web_synth ${_web}/synth_worklet.cpp ${PROJECT_SOURCE_DIR}/hosts/shared/synth.cpp)

@@ -1,9 +1,9 @@
 // The .jhf reader, the font search path and the font cache.
 #include "platform/gfx/hershey.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -96,24 +96,23 @@ bool read_file(const std::string& path, std::string& out) {
   // never end.
   std::error_code regular;
   if (!std::filesystem::is_regular_file(path, regular)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
   // Read in chunks, so the text takes the file's size and no more. A read
-  // that fails (a folder where the file should be) throws from the stream's
-  // buffer: that font cannot be read. No more than one chunk past the limit
-  // is read, so an endless file costs nothing either.
+  // that fails (a folder where the file should be) means that font cannot
+  // be read. No more than one chunk past the limit is read, so an endless
+  // file costs nothing either. (Plain C files: the streams would bring the
+  // whole locale machinery into the page's build.)
   out.clear();
-  try {
-    char chunk[16384];
-    while (out.size() <= kMaxFileBytes) {
-      in.read(chunk, sizeof chunk);
-      out.append(chunk, static_cast<std::size_t>(in.gcount()));
-      if (!in) break;
-    }
-  } catch (const std::ios_base::failure&) {
-    return false;
+  char chunk[16384];
+  while (out.size() <= kMaxFileBytes) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, in);
+    out.append(chunk, got);
+    if (got < sizeof chunk) break;
   }
-  return !in.bad() && out.size() <= kMaxFileBytes;
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed && out.size() <= kMaxFileBytes;
 }
 
 // A font from .jhf text, as the cache keeps it: nullptr for a text the
