@@ -62,7 +62,8 @@ struct Named {
 
 // Two outputs on one file, or an output on a file the run reads, would lose
 // one of them: refused before anything is opened. A record may replace its
-// own script: it is written beside it and takes its place at the end.
+// own script (a regular file): it is written beside it and takes its place
+// at the end.
 bool files_apart(const pc::Options& o, bool& record_replaces_script) {
   record_replaces_script = false;
   std::vector<Named> outputs;
@@ -93,7 +94,9 @@ bool files_apart(const pc::Options& o, bool& record_replaces_script) {
     }
     for (const Named& input : inputs) {
       if (file_id(input.path) != id) continue;
-      if (outputs[k].option == "--record" && input.option == "--script") {
+      struct stat script {};
+      if (outputs[k].option == "--record" && input.option == "--script" &&
+          ::stat(input.path.c_str(), &script) == 0 && S_ISREG(script.st_mode)) {
         record_replaces_script = true;
         continue;
       }

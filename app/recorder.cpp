@@ -54,7 +54,8 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   std::string why;
   int fd = -1;
   if (beside) {
-    std::string name = beside_pattern(path);
+    target_ = rename_target(path);
+    std::string name = beside_pattern(target_);
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) {
       beside_ = name;
@@ -98,7 +99,7 @@ bool Recorder::close() {
   if (std::fclose(file_) != 0) failed();
   file_ = nullptr;
   if (!beside_.empty()) {
-    if (!failed_ && ::rename(beside_.c_str(), path_.c_str()) != 0) failed();
+    if (!failed_ && ::rename(beside_.c_str(), target_.c_str()) != 0) failed();
     if (failed_) ::unlink(beside_.c_str());
     beside_.clear();
   }

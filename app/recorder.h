@@ -69,6 +69,7 @@ class Recorder final : public InputLog {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string beside_;  // the new file when written beside path_
+  std::string target_;  // what it replaces at the end
   bool opening_ = false;  // failures are said by open's caller
   bool seekable_ = false;  // the open item can be rewritten in place
   long long base_ = 0;     // where the open item starts in the file

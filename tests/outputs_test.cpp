@@ -126,6 +126,9 @@ const BadOutput kBadOutputs[] = {
     {"record_and_trace_on_one_new_file", nullptr, {"--record", "o", "--trace", "./o"}, 2,
      "velnox: --record o and --trace ./o are the same file\n",
      -1, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "o")); }},
+    {"record_on_its_script_when_that_is_a_fifo", [](const fs::path& d) { fifo(d / "p"); },
+     {"--script", "p", "--record", "p"}, 2, "velnox: --record p and --script p are the same file\n", -1,
+     "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::is_regular_file(d / "p")); }},
     {"record_on_the_pictures", nullptr, {"--record", "VELNOX.BMP"}, 2,
      "velnox: --record VELNOX.BMP and the pictures VELNOX.BMP are the same file\n", -1, "out.txt",
      [](const fs::path& d) { EXPECT_EQ(read_bytes(d / "VELNOX.BMP"), read_bytes(VELNOX_TEST_BMP)); }},
@@ -209,6 +212,22 @@ TEST_F(Outputs, RecordReplacesItsOwnScriptAtTheEnd) {
   std::string error;
   EXPECT_TRUE(pc::parse_script(record, script, error)) << error;
   EXPECT_EQ(script.keys.size(), 10u);
+}
+
+TEST_F(Outputs, WavAndRecordThroughALinkGoToWhatItNames) {
+  fs::create_directory(dir() / "real");
+  fs::create_symlink("real/a.wav", dir() / "a.wav");
+  fs::create_symlink("real/game.txt", dir() / "link.txt");
+  fs::copy_file(dir() / "game.txt", dir() / "real" / "game.txt");
+  Launch launch;
+  launch.args = {"--headless", "--script", "link.txt", "--record", "link.txt", "--wav", "a.wav"};
+  const velnox_test::Finished f = run(launch);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  EXPECT_TRUE(fs::is_symlink(dir() / "a.wav"));
+  EXPECT_TRUE(fs::is_symlink(dir() / "link.txt"));
+  EXPECT_TRUE(valid_wav(dir() / "real" / "a.wav"));
+  EXPECT_EQ(read_text(dir() / "real" / "game.txt").rfind("# VELNOX record", 0), 0u);
+  EXPECT_EQ(hidden_files(dir() / "real"), std::vector<std::string>{});
 }
 
 TEST_F(Outputs, DevicesMayTakeSeveralOutputs) {

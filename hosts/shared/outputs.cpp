@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "hosts/shared/stop.h"
 
@@ -33,6 +35,19 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
     return -1;
   }
   return fd;
+}
+
+std::string rename_target(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at(path);
+  std::error_code ec;
+  // A chain of links is followed a little way; a loop is left as it is.
+  for (int k = 0; k < 16 && fs::is_symlink(at, ec); ++k) {
+    const fs::path to = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return at.string();
 }
 
 std::string beside_pattern(const std::string& path) {

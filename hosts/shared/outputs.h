@@ -16,6 +16,10 @@ namespace pc {
 // `why` (" (a FIFO with no reader)", " (a folder)", or "") on failure.
 int open_output(const std::string& path, bool truncate, std::string& why);
 
+// The file a write beside `path` and a rename replace: `path`, or what it
+// names when it is a symbolic link (so that the link stays a link).
+std::string rename_target(const std::string& path);
+
 // The pattern for mkstemp of a hidden file beside `path`, in its folder (so
 // that a rename over `path` stays on one file system): DIR/.NAME.XXXXXX
 std::string beside_pattern(const std::string& path);

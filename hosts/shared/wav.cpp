@@ -72,7 +72,8 @@ bool WavFile::open(const std::string& path, std::string& why) {
     return false;
   }
   if (!exists || S_ISREG(info.st_mode)) {
-    std::string name = beside_pattern(path);
+    path_ = rename_target(path);
+    std::string name = beside_pattern(path_);
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     temp_ = name;
