@@ -135,6 +135,7 @@ void WebHost::flush() {
 }
 
 void WebHost::wait(unsigned ms) {
+  waited_ms_ += ms;
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.wait(now, ms);
@@ -194,7 +195,11 @@ int64_t WebHost::clock_seconds() {
     times_.pop_front();
     return t;
   }
-  const auto elapsed = static_cast<int64_t>((emscripten_get_now() - clock_origin_ms_) / 1000.0);
+  // Scripted, the clock runs with the waits' time as on the headless host (so
+  // the same script seeds the same waves); else with the page's own time.
+  const auto elapsed = config_.scripted
+                           ? waited_ms_ / 1000
+                           : static_cast<int64_t>((emscripten_get_now() - clock_origin_ms_) / 1000.0);
   return config_.clock > std::numeric_limits<int64_t>::max() - elapsed
              ? std::numeric_limits<int64_t>::max()
              : config_.clock + elapsed;

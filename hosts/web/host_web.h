@@ -55,6 +55,7 @@ class WebHost final : public Host {
   std::deque<int64_t> times_;
   RunAhead run_;
   double clock_origin_ms_ = 0;  // the page's time (performance.now) at the start
+  int64_t waited_ms_ = 0;       // the waits' milliseconds so far
   unsigned hz_ = 0;
   std::vector<double> changes_;  // game time in ms, then hz, for each change
   bool shut_ = false;
