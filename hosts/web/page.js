@@ -101,8 +101,16 @@ const velnoxPage = (() => {
     'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'F1', 'F3', 'F6', 'F7', 'F10']);
   const heldKeys = new Set();
 
+  // Called while the game sleeps in a wait: plain calls of the exports (a
+  // ccall then would take over the sleeping run's completion).
   function keyNamed(name) {
-    return M ? M.ccall('velnox_key_named', 'number', ['string'], [name]) : 0;
+    if (!M) return 0;
+    const n = M.lengthBytesUTF8(name) + 1;
+    const ptr = M._malloc(n);
+    M.stringToUTF8(name, ptr, n);
+    const pushed = M._velnox_key_named(ptr);
+    M._free(ptr);
+    return pushed;
   }
   function keyChar(ch) {
     return M ? M._velnox_key_char(ch.charCodeAt(0)) : 0;
