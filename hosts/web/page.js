@@ -26,6 +26,7 @@ const velnoxPage = (() => {
   // 640 x 200 for the text screen) and is shown at 4:3, crisp.
 
   let drawPending = false;
+  let firstPicture = false;
   let image = null, image32 = null;
   const palettes = {};
 
@@ -66,6 +67,10 @@ const velnoxPage = (() => {
     const src = M.HEAPU8;
     for (let k = 0, n = w * h; k < n; ++k) image32[k] = lut[src[ptr + k] & 3];
     ctx2d.putImageData(image, 0, 0);
+    if (!firstPicture) {
+      firstPicture = true;
+      performance.mark('velnox-first-picture');
+    }
   }
 
   // The largest 4:3 frame the picture's area allows.
