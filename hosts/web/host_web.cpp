@@ -115,8 +115,9 @@ WebHost::WebHost(WebConfig config)
       keys_(config_.script.keys.begin(), config_.script.keys.end()),
       holds_(config_.script.holds.begin(), config_.script.holds.end()),
       times_(config_.script.times.begin(), config_.script.times.end()),
-      run_(refresh_ns) {
-  run_.start(real_ns());
+      run_(refresh_ns),
+      origin_ns_(real_ns()) {
+  run_.start(origin_ns_);
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
   changes_.reserve(4096);
@@ -155,7 +156,7 @@ void WebHost::sync_input() {
 void WebHost::before_key_read() {
   sync_input();
   if (!config_.test) return;
-  web_key_read(static_cast<double>(run_.game_ns()) / 1e6);
+  web_key_read(static_cast<double>(run_.game_ns() - origin_ns_) / 1e6);
   int width = 0, height = 0;
   const char* d = screen_digits(width, height);
   web_shot(d, width, height);

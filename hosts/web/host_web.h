@@ -30,7 +30,8 @@ class WebHost final : public Host {
  public:
   explicit WebHost(WebConfig config);
 
-  int64_t now_ms() override { return run_.game_ns() / 1'000'000; }
+  // The game clock from the run's start.
+  int64_t now_ms() override { return (run_.game_ns() - origin_ns_) / 1'000'000; }
   void wait(unsigned ms) override;
   void wait_for_key() override;
   uint8_t flags() override;
@@ -53,7 +54,8 @@ class WebHost final : public Host {
   std::deque<KeyPress> keys_;
   std::deque<HoldItem> holds_;
   std::deque<int64_t> times_;
-  RunAhead run_;
+  RunAhead run_;      // its game clock runs on the page's clock (ns)
+  int64_t origin_ns_;  // where it started
   double clock_origin_ms_ = 0;  // the page's time (performance.now) at the start
   int64_t waited_ms_ = 0;       // the waits' milliseconds so far
   unsigned hz_ = 0;

@@ -360,8 +360,25 @@ const velnoxPage = (() => {
 
   function speaker(view) {
     if (!audio.node) return;
+    audioIdle(false);
+    if (audio.ctx.state === 'suspended') audio.ctx.resume().catch(() => {});
     const changes = Float64Array.from(view);
     audio.node.port.postMessage({changes, anchor: [performance.now(), audio.ctx.currentTime]}, [changes.buffer]);
+  }
+
+  // While a key is awaited and the speaker stays off, the audio is suspended
+  // after a moment (its last sound has died away by then), so that the page
+  // sleeps entirely; the next change of the speaker resumes it.
+  let idleTimer = 0;
+  function audioIdle(idle) {
+    clearTimeout(idleTimer);
+    idleTimer = 0;
+    if (idle && audio.node) {
+      idleTimer = setTimeout(() => {
+        idleTimer = 0;
+        if (keyWaiting && audio.ctx.state === 'running') audio.ctx.suspend().catch(() => {});
+      }, 1500);
+    }
   }
 
   function setMute(muted) {
@@ -482,6 +499,7 @@ const velnoxPage = (() => {
     },
     keyWait(on) {
       keyWaiting = on;
+      audioIdle(on);
       if (on && playMode) {
         playMode = false;
         updateMode();
