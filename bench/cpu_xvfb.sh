@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# CPU share of one core taken by the windowed game, run under a virtual X
-# display (Xvfb) with SDL's software renderer and the dummy sound driver (the
-# speaker is still synthesised): at the first key wait, during the intro's
-# third scene, and during play.
-#   bench/cpu_xvfb.sh [path/to/velnox]      (default: build/velnox)
+# The windowed game in a real X server (Xvfb, no window manager, no GPU: the
+# host then draws into the window's framebuffer itself) with the dummy sound
+# driver (the speaker is still synthesised). Prints, for each phase, the share
+# of one core the game took, how often it woke up and its thread count: the first key wait, the
+# intro's first and third scenes, and play with the beam firing; then the
+# intro's tempo (its real length up to the curtain's key wait against its
+# length in game time, taken from a headless run) and the peak memory.
+#   bench/cpu_xvfb.sh [path/to/velnox]   (default: build/app/velnox)
 # Needs Xvfb (Debian package xvfb) and python3; takes about two and a half
-# minutes, since the intro cannot be skipped. With VELNOX_BENCH_SHOTS=DIR the
+# minutes, since the intro is measured whole. With VELNOX_BENCH_SHOTS=DIR the
 # screen is saved into DIR at the end of each measurement, to see what was
 # measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-prog=$(realpath "${1:-$here/../build/velnox}")
+default=$here/../build/app/velnox
+[ -x "$default" ] || default=$here/../build/velnox
+prog=$(realpath "${1:-$default}")
 [ -x "$prog" ] || { echo "cpu_xvfb: no program at $prog" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "cpu_xvfb: Xvfb is not installed (package xvfb)" >&2; exit 2; }
 
@@ -32,21 +37,36 @@ for _ in $(seq 50); do
 done
 
 # The game reads VELNOX.BMP from the current folder.
-cp "$(dirname "$prog")/VELNOX.BMP" "$work/" 2>/dev/null || true
+bmp=$(dirname "$prog")/VELNOX.BMP
+[ -e "$bmp" ] || bmp=$(dirname "$prog")/../VELNOX.BMP
+cp "$bmp" "$work/" 2>/dev/null || true
 cd "$work"
-SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy "$prog" >/dev/null 2>"$work/stderr" &
+
+# The intro's length in game time, from the loading's key to the curtain's
+# key wait: the last speaker change of a headless run that ends there.
+printf 'key space\n' >intro.txt
+"$prog" --headless --script intro.txt --sound-log intro.log >/dev/null 2>&1 || true
+intro_ms=$(awk 'END { print $1 }' intro.log)
+
+SDL_AUDIODRIVER=dummy "$prog" >/dev/null 2>"$work/stderr" &
 game=$!
 
 ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
+# Times the game's threads went to sleep by themselves so far: its wake-ups.
+wakeups() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
+threads() { awk '/^Threads:/ { print $2 }' "/proc/$game/status"; }
 hz=$(getconf CLK_TCK)
 # Prints the share of one core the game took over the next $2 seconds.
 measure() {
-  local a b
+  local a b wa wb
   a=$(ticks)
+  wa=$(wakeups)
   sleep "$2"
   b=$(ticks)
-  awk -v what="$1" -v t="$((b - a))" -v hz="$hz" -v s="$2" \
-    'BEGIN { printf "%-28s %6.2f %% of a core\n", what, 100 * t / (hz * s) }'
+  wb=$(wakeups)
+  awk -v what="$1" -v t="$((b - a))" -v hz="$hz" -v s="$2" -v n="$(threads)" -v w="$((wb - wa))" \
+    'BEGIN { printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s, %d threads\n", what,
+             100 * t / (hz * s), w / s, n }'
   if [ -n "${VELNOX_BENCH_SHOTS:-}" ]; then
     python3 "$here/xkeys.py" F12 sleep:0.3
     mkdir -p "$VELNOX_BENCH_SHOTS"
@@ -54,20 +74,43 @@ measure() {
   fi
 }
 keys() { python3 "$here/xkeys.py" "$@"; }
+now_ms() { date +%s%3N; }
+# Whether the game sits at a key wait: blocked polling the display for
+# events (poll or ppoll), where its paced waits sleep in clock_nanosleep.
+at_key_wait() {
+  local call
+  call=$(awk '{ print $1 }' "/proc/$game/syscall" 2>/dev/null || echo running)
+  [ "$call" = 7 ] || [ "$call" = 271 ]
+}
 
 sleep 2
 measure "key wait (loading screen)" 8
-keys space                       # the intro starts; the enemy paints "30 anos" after ~16 s
-sleep 25
-measure "intro, the enemy painting" 10
-# Answer every screen up to the game ahead: they wait in the keyboard buffer
-# until the enemy has painted (~115 s after the intro began): curtain, credits, title,
-# values, speed 2 (30 ms) and its key, difficulty 1 and its key, instructions.
-keys space space space space 2 space 1 space space
-sleep 82
-# Play: move right, left, and fire now and then.
-keys down:Shift_R sleep:3 up:Shift_R down:Alt_L sleep:0.5 up:Alt_L &
+keys space                       # the intro starts
+start=$(now_ms)
+sleep 1
+measure "intro, scene 1 (the name)" 8
+sleep 14                         # scene 3 begins about 16 s after the key
+measure "intro, scene 3 (30 anos)" 10
+# The curtain's key wait ends the scenes: seen twice 50 ms apart.
+while kill -0 "$game" 2>/dev/null; do
+  if at_key_wait; then
+    sleep 0.05
+    at_key_wait && break
+  fi
+  sleep 0.02
+done
+end=$(( $(now_ms) - 50 ))
+# Curtain, credits, title, values, speed 2 (30 ms) and its key, difficulty 1
+# and its key, instructions: the playfield comes.
+keys space sleep:1 space sleep:0.5 space sleep:0.5 space sleep:0.5 2 space 1 space space
+sleep 2
+# Play: move right with the beam firing, then left.
+keys down:Shift_R down:Alt_L sleep:4 up:Shift_R down:Shift_L sleep:4 up:Shift_L up:Alt_L &
 player=$!
-measure "play" 8
+measure "play, firing" 8
 wait "$player"
 kill -0 "$game" 2>/dev/null || { echo "cpu_xvfb: the game ended early:" >&2; cat "$work/stderr" >&2; exit 1; }
+awk -v real="$((end - start))" -v game="$intro_ms" 'BEGIN {
+  printf "intro tempo                    %.0f ms in the window for %.0f ms of game time: %+.2f %%\n",
+         real, game, 100 * (real / game - 1) }'
+awk '/^VmHWM:/ { printf "peak memory                    %.1f MB\n", $2 / 1024 }' "/proc/$game/status"

@@ -29,14 +29,18 @@ int64_t cpu_ns(clockid_t clock) {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Runs `waits` calls of wait_one() and reports the figures.
+// Runs `waits` calls of wait_one() and reports the figures; sync() (if
+// given) runs before and after, as an input read that the waits lead to.
 template <typename F>
-void measure(benchmark::State& state, int waits, unsigned ms, F wait_one) {
+void measure(benchmark::State& state, int waits, unsigned ms, F wait_one,
+             void (*sync)() = nullptr) {
   for (auto _ : state) {
+    if (sync != nullptr) sync();
     const int64_t cpu_thread = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
     const int64_t cpu_process = cpu_ns(CLOCK_PROCESS_CPUTIME_ID);
     const int64_t start = pc::monotonic_ns();
     for (int k = 0; k < waits; ++k) wait_one(k);
+    if (sync != nullptr) sync();
     const double elapsed = static_cast<double>(pc::monotonic_ns() - start);
     const double ideal = static_cast<double>(waits) * ms * 1e6;
     state.counters["ratio"] = elapsed / ideal;
@@ -90,12 +94,17 @@ void run_host(benchmark::State& state, int waits, unsigned ms, bool drawing) {
   pc::set_host(host.get());
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
-  measure(state, waits, ms, [&](int k) {
-    if (drawing) gfx::putpixel(k % 320, (k / 320) % 200, 1 + k % 3);
-    if (drawing) pc::sound(300 + static_cast<unsigned>(k % 500));
-    pc::delay(ms);
-    if (drawing) pc::nosound();
-  });
+  // The host runs ahead of real time between input reads: a flag read at
+  // both ends gives the tempo the game's next read sees.
+  measure(
+      state, waits, ms,
+      [&](int k) {
+        if (drawing) gfx::putpixel(k % 320, (k / 320) % 200, 1 + k % 3);
+        if (drawing) pc::sound(300 + static_cast<unsigned>(k % 500));
+        pc::delay(ms);
+        if (drawing) pc::nosound();
+      },
+      [] { pc::keyflags(); });
   gfx::closegraph();
   pc::set_host(nullptr);
   host->shutdown(0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/sdl/scaler.h"
+#include "hosts/shared/pacer.h"
 #include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
@@ -58,7 +59,8 @@ class SdlHost : public ::testing::Test {
   void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
   // A wait long enough for the host to take in the events.
-  void settle() { host->wait(5); }
+  // (Longer than the host may run ahead of real time, so that it sleeps.)
+  void settle() { host->wait(20); }
 
   // Every key code now in the keyboard buffer.
   std::vector<int> codes() {
@@ -123,7 +125,7 @@ TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
       if (where == 2) {
         pc::getch();  // blocked on an empty keyboard buffer
       } else {
-        host->wait(5);
+        host->wait(20);
       }
       ADD_FAILURE() << "the run went on";
     } catch (const pc::ExitRequest& request) {
@@ -158,6 +160,27 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
     }
     if (later.joinable()) later.join();
     pc::clear_stop();
+  }
+}
+
+// The game runs ahead of real time between input reads; every read of the
+// flags, a key or the clock comes only once real time has caught up with the
+// game's, and the game's clock keeps the waits' exact sum.
+TEST_F(SdlHost, InputIsReadOnlyOnceRealTimeHasCaughtUpWithTheGame) {
+  pc::keyflags();
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    const int64_t game_before = host->now_ms();
+    for (int k = 0; k < 12; ++k) pc::delay(1);  // less than a refresh: no sleep needed
+    EXPECT_EQ(host->now_ms() - game_before, 12);
+    if (read == 0) pc::keyflags();
+    if (read == 1) pc::time();
+    if (read == 2) {
+      pc::keyboard_push('a', 0x1E);
+      EXPECT_EQ(pc::getch(), 'a');
+    }
+    // The game's clock is on the monotonic clock's scale.
+    EXPECT_GE(pc::monotonic_ns() / 1'000'000, host->now_ms()) << "read before its time";
   }
 }
 

@@ -1,6 +1,14 @@
 // The desktop host on SDL2: the waits, paced on the monotonic clock, which
 // read the events and present the screen; the keys into the keyboard buffer;
-// the speaker on the sound device. The window (window.h), the keys' meaning
+// the speaker on the sound device.
+//
+// The game runs ahead of real time by up to one display refresh while it
+// reads no input (run_ahead.h): its short waits then cost no sleep at all.
+// Every speaker change is stamped with the game's time and sounds at that
+// time (plus the stream's fixed latency); a changed screen is stamped too and
+// presented when real time reaches it. Before any read of the keys, the
+// flags or the clock the host sleeps until real time has caught up, so
+// input is read when the game means to read it. The window (window.h), the keys' meaning
 // (keys.h) and the sound (audio.h) are each in their own file.
 #include "hosts/sdl/host_sdl.h"
 
@@ -18,7 +26,9 @@
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
 #include "hosts/shared/pacer.h"
+#include "hosts/shared/run_ahead.h"
 #include "hosts/shared/stop.h"
+#include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
@@ -39,12 +49,19 @@ class SdlHost final : public Host {
 
   bool open();
 
-  int64_t now_ms() override { return monotonic_ns() / kMsNs; }
+  int64_t now_ms() override { return run_.game_ns() / kMsNs; }
   void wait(unsigned ms) override;
   void wait_for_key() override;
-  uint8_t flags() override { return static_cast<uint8_t>(held_.flags() | pads_.flags()); }
-  int64_t clock_seconds() override { return static_cast<int64_t>(std::time(nullptr)); }
-  void speaker(unsigned hz) override { speaker_.change(monotonic_ns(), hz); }
+  uint8_t flags() override {
+    catch_up();
+    return static_cast<uint8_t>(held_.flags() | pads_.flags());
+  }
+  int64_t clock_seconds() override {
+    catch_up();
+    return static_cast<int64_t>(std::time(nullptr));
+  }
+  void speaker(unsigned hz) override { speaker_.change(run_.game_ns(), hz); }
+  void before_key_read() override;
   void shutdown(int status) override {
     (void)status;
     close();
@@ -60,17 +77,27 @@ class SdlHost final : public Host {
   void key_down(const SDL_KeyboardEvent& k);
   void push(KeyPress key);
   void present_if_due(int64_t deadline_ns) { window_.present_if_due(monotonic_ns(), deadline_ns); }
+  // A screen changed since the last look is stamped with the game's time.
+  void stamp_screen();
+  // Sleeps until real time reaches the game time `until`, presenting the
+  // screen at its stamp and reading the events on the way.
+  void sleep_to(int64_t until);
+  // Before an input read: real time catches up with the game's.
+  void catch_up();
 
   WindowConfig config_;
   bool video_ = false;
   SdlWindow window_;
   SdlSpeaker speaker_;
-  Pacer pacer_;
+  RunAhead run_;
+  uint64_t stamped_version_ = std::numeric_limits<uint64_t>::max();
+  int64_t screen_stamp_ns_ = 0;  // game time of the screen's last change
   HeldKeys held_;
   Gamepads pads_;
   uint64_t keys_pushed_ = 0;
-  bool key_wanted_ = false;    // within wait_for_key
-  uint32_t key_wait_since_ = 0;  // SDL's ticks when it began
+  struct KeyWanted;
+  bool key_wanted_ = false;      // a key code is being read
+  uint32_t key_wait_since_ = 0;  // SDL's ticks when its read began
   int64_t last_pump_ns_ = 0;
 };
 
@@ -121,6 +148,8 @@ bool SdlHost::open() {
   pads_.open();  // without them the keyboard plays alone
   request_fine_timers();
   if (!config_.mute) speaker_.open();
+  run_.set_lead(window_.refresh_ns());
+  run_.start(monotonic_ns());
   return true;
 }
 
@@ -141,44 +170,79 @@ void SdlHost::end_if_stopped() {
 
 void SdlHost::wait(unsigned ms) {
   end_if_stopped();
-  const int64_t deadline = pacer_.begin(monotonic_ns(), ms);
-  pump_if_due();
-  present_if_due(deadline);
-  for (int64_t now = monotonic_ns(); now < deadline; now = monotonic_ns()) {
-    int64_t wake = deadline;
-    if (window_.screen_changed()) wake = std::clamp(window_.next_present_ns(), now, deadline);
+  stamp_screen();
+  const int64_t now = monotonic_ns();
+  const int64_t until = run_.wait(now, ms);
+  // Within one refresh ahead the game goes on at once.
+  if (until > now) sleep_to(until);
+}
+
+// While a key is wanted a pad's buttons give keys (gamepad.h).
+struct SdlHost::KeyWanted {
+  explicit KeyWanted(SdlHost& h) : host(h) { host.key_wanted_ = true; }
+  ~KeyWanted() { host.key_wanted_ = false; }
+  SdlHost& host;
+};
+
+void SdlHost::before_key_read() {
+  // A key is wanted from here on: the events read while real time catches up
+  // count, the presses made before do not.
+  key_wait_since_ = SDL_GetTicks();
+  KeyWanted wanted(*this);
+  catch_up();
+}
+
+void SdlHost::catch_up() {
+  end_if_stopped();
+  stamp_screen();
+  const int64_t now = monotonic_ns();
+  const int64_t until = run_.before_input(now);
+  if (until > now) {
+    sleep_to(until);
+  } else {
+    present_if_due(now);
+    pump();
+  }
+}
+
+void SdlHost::stamp_screen() {
+  const uint64_t version = gfx::graphics_open() ? (gfx::screen_version() << 1) | 1U
+                                                : text_version() << 1;
+  if (version == stamped_version_) return;
+  stamped_version_ = version;
+  screen_stamp_ns_ = run_.game_ns();
+}
+
+void SdlHost::sleep_to(int64_t until) {
+  // A present due this close is made at once rather than woken for.
+  constexpr int64_t kCloseEnoughNs = 2 * kMsNs;
+  for (;;) {
+    const int64_t now = monotonic_ns();
+    if (window_.screen_changed() && now + kCloseEnoughNs >= screen_stamp_ns_) {
+      present_if_due(until);
+    }
+    if (now >= until) break;
+    int64_t wake = until;
+    if (window_.screen_changed()) {
+      wake = std::clamp(std::max(screen_stamp_ns_, window_.next_present_ns()), now, until);
+    }
     sleep_until_ns(wake);
     end_if_stopped();
-    if (monotonic_ns() >= deadline) break;
-    pump_if_due();
-    present_if_due(deadline);
-  }
-  // A wait as long as the pump interval always reads the events once more.
-  if (static_cast<int64_t>(ms) * kMsNs >= kPumpIntervalNs) {
-    pump();
-  } else {
     pump_if_due();
   }
-  pacer_.end(monotonic_ns());
+  pump();
 }
 
 void SdlHost::pump_if_due() {
-  // The beams wait 1 ms a thousand times a second; reading the display's
-  // events every few milliseconds is plenty for keys and costs far less.
+  // Within a long sleep the display's events are read every few
+  // milliseconds, which is plenty for keys and the window.
   if (monotonic_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
 }
 
 void SdlHost::wait_for_key() {
   const uint64_t before = keys_pushed_;
   end_if_stopped();
-  struct Wanted {
-    explicit Wanted(SdlHost& h) : host(h) {
-      host.key_wanted_ = true;
-      host.key_wait_since_ = SDL_GetTicks();
-    }
-    ~Wanted() { host.key_wanted_ = false; }
-    SdlHost& host;
-  } wanted(*this);
+  KeyWanted wanted(*this);
   pump();
   while (keys_pushed_ == before) {
     present_if_due(std::numeric_limits<int64_t>::max());
@@ -204,6 +268,8 @@ void SdlHost::wait_for_key() {
     end_if_stopped();
     pump();
   }
+  // The time spent waiting for the key was not the game's to make up.
+  run_.after_input_wait(monotonic_ns());
 }
 
 // ---------------------------------------------------------------------------
