@@ -49,9 +49,10 @@ extern "C" {
 
 // One run of the program. `script` is the --script text, or null for the
 // page's own input only; `clock` is where the clock starts when has_clock is
-// set. Returns the exit status (2 for a script that does not parse).
-int velnox_run(const char* script, int has_clock, double clock, int trace,
-                                    int test) {
+// set; skip_intro as --skip-intro. Returns the exit status (2 for a script
+// that does not parse).
+int velnox_run(const char* script, int has_clock, double clock, int trace, int test,
+               int skip_intro) {
   if (running) return 2;
   pc::WebConfig config;
   if (script != nullptr) {
@@ -70,6 +71,7 @@ int velnox_run(const char* script, int has_clock, double clock, int trace,
   gfx::reset_graphics();
   pc::reset_services();
   velnox::reset_state();
+  velnox::skip_intro = skip_intro != 0;
   pc::install_web_data();
   auto host = std::make_unique<pc::WebHost>(std::move(config));
   LineWatch lines(*host);

@@ -442,8 +442,9 @@ const velnoxPage = (() => {
     const hasClock = typeof options.clock === 'number';
     let status = 2;
     try {
-      status = await M.ccall('velnox_run', 'number', ['number', 'number', 'number', 'number', 'number'],
-        [script, hasClock ? 1 : 0, hasClock ? options.clock : 0, tracing ? 1 : 0, test ? 1 : 0], {async: true});
+      status = await M.ccall('velnox_run', 'number', ['number', 'number', 'number', 'number', 'number', 'number'],
+        [script, hasClock ? 1 : 0, hasClock ? options.clock : 0, tracing ? 1 : 0, test ? 1 : 0,
+          options.skipIntro ? 1 : 0], {async: true});
     } finally {
       if (script) M._free(script);
       running = false;
