@@ -36,8 +36,15 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME Xvfb.FullscreenWithoutAWindowManager
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py fullscreen
             $<TARGET_FILE:velnox_window_check>)
+  # The sanitizers' own memory would count against the peak: the GL check
+  # alone runs there.
+  if(VELNOX_SANITIZE)
+    set(VELNOX_MEMORY_CHECK memory-gl-only)
+  else()
+    set(VELNOX_MEMORY_CHECK memory)
+  endif()
   add_test(NAME Xvfb.NoGlOnAnEmulatedGpu
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py memory
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py ${VELNOX_MEMORY_CHECK}
             $<TARGET_FILE:velnox_window_check>)
   set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)

@@ -7,7 +7,8 @@
         back from the server.
     xvfb_window.py memory path/to/velnox_window_check
         With the GPU emulated, the host loads no GL library: no GL or GPU
-        driver mapped, peak memory under 40 MB, at most three threads.
+        driver mapped, peak memory under 40 MB, at most three threads
+        (memory-gl-only: the libraries only, for a sanitizer build).
 
 Starts its own Xvfb (1920 x 1080); ends with 77 (skipped) when Xvfb is not
 installed.
@@ -148,15 +149,15 @@ def main():
         # The window: 1280 x 960 centred on the screen, filled by the frame.
         window = ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960)
         expect("window", shown(), window)
-        if mode == "memory":
+        if mode.startswith("memory"):
             peak, threads, gl = memory_figures(game.pid)
             print("peak memory %.1f MB, %d threads, GL libraries: %s" %
                   (peak / 1024, threads, ", ".join(gl) or "none"))
             if gl:
                 failures.append("GL libraries loaded: " + ", ".join(gl))
-            if peak >= 40 * 1024:
+            if mode == "memory" and peak >= 40 * 1024:
                 failures.append("peak memory %.1f MB, not under 40 MB" % (peak / 1024))
-            if threads > 3:
+            if mode == "memory" and threads > 3:
                 failures.append("%d threads, not at most 3" % threads)
             game.stdin.close()
             game.wait(timeout=20)
