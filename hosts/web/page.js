@@ -49,6 +49,10 @@ const velnoxPage = (() => {
     requestAnimationFrame(draw);
   }
 
+  // Only the rectangle that changed since the last picture is converted and
+  // put: the canvas then shows (and the compositor redraws) only that.
+  let shown = null;
+  let shownLut = null;
   function draw() {
     drawPending = false;
     if (!M) return;
@@ -63,10 +67,35 @@ const velnoxPage = (() => {
     if (!image) {
       image = ctx2d.createImageData(w, h);
       image32 = new Uint32Array(image.data.buffer);
+      shown = null;
     }
-    const src = M.HEAPU8;
-    for (let k = 0, n = w * h; k < n; ++k) image32[k] = lut[src[ptr + k] & 3];
-    ctx2d.putImageData(image, 0, 0);
+    const src = M.HEAPU8.subarray(ptr, ptr + w * h);
+    let x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    if (shown && shownLut === lut) {
+      x0 = w;
+      x1 = -1;
+      y0 = -1;
+      for (let y = 0; y < h; ++y) {
+        const row = y * w;
+        let a = 0;
+        while (a < w && src[row + a] === shown[row + a]) ++a;
+        if (a === w) continue;
+        let b = w - 1;
+        while (src[row + b] === shown[row + b]) --b;
+        if (y0 < 0) y0 = y;
+        y1 = y;
+        if (a < x0) x0 = a;
+        if (b > x1) x1 = b;
+      }
+      if (y0 < 0) return;  // nothing changed
+    }
+    for (let y = y0; y <= y1; ++y) {
+      for (let k = y * w + x0, end = y * w + x1; k <= end; ++k) image32[k] = lut[src[k] & 3];
+    }
+    ctx2d.putImageData(image, 0, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    if (!shown || shown.length !== src.length) shown = new Uint8Array(src.length);
+    shown.set(src);
+    shownLut = lut;
     if (!firstPicture) {
       firstPicture = true;
       performance.mark('velnox-first-picture');
@@ -245,6 +274,8 @@ const velnoxPage = (() => {
   // north and the left shoulder are 1, 2 and 3; at the name Start is Enter.
   let padPrevious = [];
   let padSeen = false;
+  let padLooked = -1e9;  // when the gamepads were last looked at
+  let padFlags = 0;
 
   function pollPads() {
     let pads = [];
@@ -496,7 +527,13 @@ const velnoxPage = (() => {
         playMode = true;
         updateMode();
       }
-      return keyFlags() | touchFlags() | pollPads();
+      // Gamepads at every read once one has been seen, else now and then.
+      const now = performance.now();
+      if (padSeen || now - padLooked > 250) {
+        padLooked = now;
+        padFlags = pollPads();
+      }
+      return keyFlags() | touchFlags() | padFlags;
     },
     keyWait(on) {
       keyWaiting = on;
