@@ -8,7 +8,7 @@
 // from the desktop's own synthesiser (synth.wasm).
 'use strict';
 
-const LATENCY_MS = 40;
+const LATENCY_MS = 30;
 const RESYNC_MS = 25;  // a mapping this far off (a stall, the start) is set anew
 
 class VelnoxSpeaker extends AudioWorkletProcessor {
