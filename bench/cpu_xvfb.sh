@@ -85,8 +85,7 @@ at_key_wait() {
 
 sleep 2
 measure "key wait (loading screen)" 8
-keys space                       # the intro starts
-start=$(now_ms)
+start=$(keys down:space stamp up:space)   # the intro starts at the press
 sleep 1
 measure "intro, scene 1 (the name)" 8
 sleep 14                         # scene 3 begins about 16 s after the key

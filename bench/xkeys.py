@@ -3,7 +3,9 @@
 
 Each argument is a key name as X knows it (Return, space, a, F12, Shift_R...),
 optionally prefixed: "down:Alt_L" presses and holds, "up:Alt_L" lets go,
-"sleep:0.5" pauses. A bare name is pressed and let go.
+"sleep:0.5" pauses, "stamp" prints when the last key event was sent
+(milliseconds since 1970).
+A bare name is pressed and let go.
 """
 import ctypes
 import ctypes.util
@@ -28,6 +30,8 @@ def main(args):
     if not display:
         sys.exit("xkeys: cannot open the display")
 
+    sent = [time.time()]
+
     def send(name, press):
         keysym = x11.XStringToKeysym(name.encode())
         code = x11.XKeysymToKeycode(display, keysym) if keysym else 0
@@ -35,9 +39,13 @@ def main(args):
             sys.exit("xkeys: unknown key " + name)
         xtst.XTestFakeKeyEvent(display, code, 1 if press else 0, 0)
         x11.XFlush(display)
+        sent[0] = time.time()
 
     for arg in args:
         kind, _, name = arg.rpartition(":")
+        if name == "stamp" and not kind:
+            print(int(sent[0] * 1000), flush=True)
+            continue
         if kind == "sleep":
             time.sleep(float(name))
         elif kind == "down":
