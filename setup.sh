@@ -23,6 +23,7 @@ BUILD=${VELNOX_BUILD_DIR:-build}
 WEB_BUILD=${VELNOX_WEB_BUILD_DIR:-build-wasm}
 WEB_OUT=build-web
 WEB_PORT=${VELNOX_WEB_PORT:-8080}
+WEB_ADDR=${VELNOX_WEB_ADDR:-127.0.0.1}
 
 # Installs the packages named (the desktop's list by default) that are missing.
 install_missing() {
@@ -54,14 +55,16 @@ web_build() {
   cmake --build "$WEB_BUILD" -j "$(nproc)"
 }
 
-# Serves build-web/ with busybox's httpd (told the type of .wasm files).
+# Serves build-web/ with busybox's httpd (told the type of .wasm files), on
+# this machine only unless VELNOX_WEB_ADDR says otherwise (0.0.0.0 for a
+# phone on the same network).
 web_serve() {
   local conf
   conf=$(mktemp)
   printf '.wasm:application/wasm\n.js:text/javascript\n.css:text/css\n' >"$conf"
   echo "VELNOX in a browser: http://localhost:$WEB_PORT/ (Ctrl-C stops the server)"
   trap 'rm -f "$conf"' EXIT
-  busybox httpd -f -p "$WEB_PORT" -h "$WEB_OUT" -c "$conf"
+  busybox httpd -f -p "$WEB_ADDR:$WEB_PORT" -h "$WEB_OUT" -c "$conf"
 }
 
 # The soak's figures, from the shards' lines in a test log.
