@@ -157,9 +157,11 @@ class VirtualPad : public ::testing::Test {
   void button(B b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0); }
   void stick_x(int16_t x) { SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, x); }
   // A wait longer than the host may run ahead: it sleeps, and reads the
-  // events at its end.
+  // events at its end (and the flag read after it, when the run is behind).
   void settle() {
-    if (host) host->wait(20);
+    if (!host) return;
+    host->wait(20);
+    host->flags();
   }
   // A button pressed and let go just as a key is wanted.
   int key_from(B b) {

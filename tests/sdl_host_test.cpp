@@ -59,8 +59,12 @@ class SdlHost : public ::testing::Test {
   void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
   // A wait long enough for the host to take in the events.
-  // (Longer than the host may run ahead of real time, so that it sleeps.)
-  void settle() { host->wait(20); }
+  // (Longer than the host may run ahead of real time, so that it sleeps; the
+  // flag read after it reads the events even when the run is behind.)
+  void settle() {
+    host->wait(20);
+    host->flags();
+  }
 
   // Every key code now in the keyboard buffer.
   std::vector<int> codes() {
@@ -126,6 +130,7 @@ TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
         pc::getch();  // blocked on an empty keyboard buffer
       } else {
         host->wait(20);
+        host->flags();  // the events are read by then, even when the run is behind
       }
       ADD_FAILURE() << "the run went on";
     } catch (const pc::ExitRequest& request) {

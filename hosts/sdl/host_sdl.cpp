@@ -173,8 +173,15 @@ void SdlHost::wait(unsigned ms) {
   stamp_screen();
   const int64_t now = monotonic_ns();
   const int64_t until = run_.wait(now, ms);
+  if (until > now) {
+    sleep_to(until);
+  } else if (run_.lead_at(now) < 0) {
+    // Behind real time the waits make up the lag without sleeping; the
+    // screen and the events are still seen to as they fall due.
+    present_if_due(now);
+    pump_if_due();
+  }
   // Within one refresh ahead the game goes on at once.
-  if (until > now) sleep_to(until);
 }
 
 // While a key is wanted a pad's buttons give keys (gamepad.h).
