@@ -124,22 +124,29 @@ std::unique_ptr<Font> from_text(std::string_view text) {
   return font;
 }
 
-std::unique_ptr<Font> load(int number) {
+// Walks the search path's folders in order, handing `take` the path of
+// `name` in each one (empty entries skipped) until it returns true; false
+// when none did.
+template <typename Take>
+bool find_in_path(const char* name, Take&& take) {
   const std::string folders = search_path();
-  const std::string name = file_name(number);
   std::size_t start = 0;
   while (start <= folders.size()) {
     std::size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
     const std::string folder = folders.substr(start, end - start);
     start = end + 1;
-    if (folder.empty()) continue;
-    std::string text;
-    if (!read_file(folder + "/" + name, text)) continue;
-    // The first file found is the font; a broken one is not passed over.
-    return from_text(text);
+    if (!folder.empty() && take(folder + "/" + name)) return true;
   }
-  return nullptr;
+  return false;
+}
+
+std::unique_ptr<Font> load(int number) {
+  std::string text;
+  // The first file read is the font; a broken one is not passed over.
+  const bool read = find_in_path(file_name(number),
+                                 [&text](const std::string& path) { return read_file(path, text); });
+  return read ? from_text(text) : nullptr;
 }
 
 }  // namespace
@@ -207,18 +214,14 @@ const Font* load_font(int number, std::string_view text) {
 std::string font_file(int number) {
   const char* name = file_name(number);
   if (name == nullptr) return {};
-  const std::string folders = search_path();
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty()) continue;
+  std::string found;
+  find_in_path(name, [&found](const std::string& path) {
     std::error_code regular;
-    if (std::filesystem::is_regular_file(folder + "/" + name, regular)) return folder + "/" + name;
-  }
-  return {};
+    if (!std::filesystem::is_regular_file(path, regular)) return false;
+    found = path;
+    return true;
+  });
+  return found;
 }
 
 }  // namespace gfx::hershey
