@@ -16,42 +16,18 @@
 #include "app/script.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
+#include "tests/support/run_outputs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using velnox_test::Bytes;
+using velnox_test::games;
+using velnox_test::kOneGame;
 using velnox_test::Launch;
 using velnox_test::read_bytes;
 using velnox_test::read_text;
+using velnox_test::valid_wav;
 using velnox_test::write_text;
-
-// One game: every screen's key, then the play with fire held and moving.
-constexpr const char* kGame =
-    "key space\nkey space\nkey space\nkey space\nkey space\n"
-    "key 2\nkey space\nkey 2\nkey space\nkey space\nhold rshift+alt 40\n";
-
-std::string games(int n) {
-  std::string text;
-  for (int k = 0; k < n; ++k) text += kGame;
-  return text;
-}
-
-// A WAV file whose header says its own size and holds some sound.
-::testing::AssertionResult valid_wav(const fs::path& path) {
-  const Bytes b = read_bytes(path);
-  if (b.size() < 44) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
-  auto u32 = [&b](std::size_t at) {
-    return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8 |
-           static_cast<uint64_t>(b[at + 2]) << 16 | static_cast<uint64_t>(b[at + 3]) << 24;
-  };
-  const std::string riff(b.begin(), b.begin() + 4), data(b.begin() + 36, b.begin() + 40);
-  if (riff != "RIFF" || data != "data" || u32(4) + 8 != b.size() || u32(40) + 44 != b.size()) {
-    return ::testing::AssertionFailure() << path << ": header sizes " << u32(4) << ", " << u32(40)
-                                         << " for " << b.size() << " bytes";
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // No file of the run's own left beside the outputs (a WAV's or a record's
 // file written beside its name).
@@ -74,7 +50,7 @@ class Outputs : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(VELNOX_TEST_BMP, dir() / "VELNOX.BMP");
-    write_text(dir() / "game.txt", kGame);
+    write_text(dir() / "game.txt", kOneGame);
   }
   fs::path dir() const { return scratch_.work(); }
   velnox_test::Finished run(Launch launch, int seconds = 60) {
@@ -189,7 +165,7 @@ TEST_P(BadOutputs, EndWithTheirStatusAndOneMessage) {
     EXPECT_EQ(f.outcome.err, row.says) << "nothing else was said";
     EXPECT_EQ(f.outcome.out, "") << "nothing was run";
   }
-  EXPECT_EQ(read_text(dir() / "game.txt"), kGame) << "the script is as it was";
+  EXPECT_EQ(read_text(dir() / "game.txt"), kOneGame) << "the script is as it was";
   EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
   if (row.check) row.check(dir());
 }

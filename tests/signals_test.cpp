@@ -18,41 +18,17 @@
 #include "app/script.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
+#include "tests/support/run_outputs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using velnox_test::Bytes;
+using velnox_test::games;
+using velnox_test::kOneGame;
 using velnox_test::Launch;
-using velnox_test::read_bytes;
 using velnox_test::read_text;
+using velnox_test::valid_wav;
 using velnox_test::write_text;
-
-constexpr const char* kGame =
-    "key space\nkey space\nkey space\nkey space\nkey space\n"
-    "key 2\nkey space\nkey 2\nkey space\nkey space\nhold rshift+alt 40\n";
-
-std::string games(int n) {
-  std::string text;
-  for (int k = 0; k < n; ++k) text += kGame;
-  return text;
-}
-
-// A WAV file whose header says its own size (with sound in it unless the run
-// ended before it made any).
-::testing::AssertionResult valid_wav(const fs::path& path, bool may_be_silent) {
-  const Bytes b = read_bytes(path);
-  if (b.size() < 44 || (b.size() == 44 && !may_be_silent)) return ::testing::AssertionFailure() << path << ": " << b.size() << " bytes";
-  auto u32 = [&b](std::size_t at) {
-    return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8 |
-           static_cast<uint64_t>(b[at + 2]) << 16 | static_cast<uint64_t>(b[at + 3]) << 24;
-  };
-  if (u32(4) + 8 != b.size() || u32(40) + 44 != b.size()) {
-    return ::testing::AssertionFailure() << path << ": header sizes " << u32(4) << ", " << u32(40)
-                                         << " for " << b.size() << " bytes";
-  }
-  return ::testing::AssertionSuccess();
-}
 
 ::testing::AssertionResult whole_lines(const fs::path& path, bool may_be_empty) {
   const std::string text = read_text(path);
@@ -128,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
                          });
 
 TEST_F(Ended, ClosedStandardOutputIsSaidAndLeavesTheOutputsComplete) {
-  write_text(dir() / "game.txt", kGame);
+  write_text(dir() / "game.txt", kOneGame);
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);  // the program holds only the write end
   Launch launch;
@@ -165,7 +141,7 @@ TEST_F(Ended, FifoPicturesAndFontsArePassedOver) {
   for (const char* font : {"rowmant.jhf", "rowmans.jhf", "futural.jhf", "gothiceng.jhf"}) {
     ASSERT_EQ(mkfifo((dir() / "fonts" / font).c_str(), 0600), 0);
   }
-  write_text(dir() / "game.txt", kGame);
+  write_text(dir() / "game.txt", kOneGame);
   Launch launch;
   launch.args = {"--headless", "--script", "game.txt"};
   launch.env = {{"VELNOX_FONT_PATH", "fonts"}};
@@ -196,7 +172,7 @@ TEST_F(Ended, ScriptFromAPipeIsPlayed) {
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);  // the program holds only the read end
   ASSERT_EQ(fcntl(in[0], F_SETFD, 0), 0);
   std::thread writer([&in] {
-    const std::string text = kGame;
+    const std::string text = kOneGame;
     // A line at a time, with pauses, as a program that makes the script would.
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t end = text.find('\n', at) + 1;
