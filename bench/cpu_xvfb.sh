@@ -6,15 +6,14 @@
 # intro's first and third scenes, and play with the beam firing; then the
 # intro's tempo (its real length up to the curtain's key wait against its
 # length in game time, taken from a headless run) and the peak memory.
-#   bench/cpu_xvfb.sh [path/to/velnox]   (default: build/app/velnox)
+#   bench/cpu_xvfb.sh [path/to/velnox]   (default: build/velnox)
 # Needs Xvfb (Debian package xvfb) and python3; takes about two and a half
 # minutes, since the intro is measured whole. With VELNOX_BENCH_SHOTS=DIR the
 # screen is saved into DIR at the end of each measurement, to see what was
 # measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-default=$here/../build/app/velnox
-[ -x "$default" ] || default=$here/../build/velnox
+default=$here/../build/velnox
 prog=$(realpath "${1:-$default}")
 [ -x "$prog" ] || { echo "cpu_xvfb: no program at $prog" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "cpu_xvfb: Xvfb is not installed (package xvfb)" >&2; exit 2; }
