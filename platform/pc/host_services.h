@@ -1,6 +1,7 @@
 // What a host calls on the PC services: pushing keys into the keyboard
-// buffer, drawing the text screen it shows, and putting the services back
-// to their start.
+// buffer, asking whether a line is being typed, drawing the text screen it
+// shows, handing over a data file from memory, and putting the services back
+// to their start; and, for the front end, where a data file would be read.
 #pragma once
 
 #include <cstdint>
