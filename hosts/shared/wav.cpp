@@ -177,16 +177,6 @@ void WavRecorder::render_block(int64_t n) {
   pos_ += n;
 }
 
-bool write_wav(const std::string& path, std::span<const int16_t> samples) {
-  // The RIFF sizes are 32-bit: a longer sound cannot be written as a WAV.
-  if (samples.size() > WavFile::kMaxDataBytes / 2) return false;
-  WavFile file;
-  std::string why;
-  if (!file.open(path, why)) return false;
-  file.add(samples);
-  return file.finish();
-}
-
 bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
                 int64_t end_ms) {
   std::vector<SpeakerEvent> sorted = events;

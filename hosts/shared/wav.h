@@ -18,10 +18,6 @@ namespace pc {
 bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
                 int64_t end_ms);
 
-// Writes 16-bit mono PCM at kSampleRate as a WAV file; true on success, false
-// too when the sound is longer than a WAV file can say (about 12 hours).
-bool write_wav(const std::string& path, std::span<const int16_t> samples);
-
 // 16-bit mono PCM at kSampleRate.
 class WavFile {
  public:
