@@ -5,11 +5,9 @@
 // written once it is finished.
 #include "app/recorder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "hosts/shared/outputs.h"
 
@@ -54,22 +52,14 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   std::string why;
   int fd = -1;
   if (beside) {
-    target_ = rename_target(path);
-    std::string name = beside_pattern(target_);
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      beside_ = name;
-      struct stat old {};
-      if (::stat(path.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-    }
+    fd = open_beside(path, beside_, target_);
   } else {
     fd = open_output(path, true, why);
   }
   if (fd >= 0) file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     if (fd >= 0) ::close(fd);
-    if (!beside_.empty()) ::unlink(beside_.c_str());
-    beside_.clear();
+    finish_beside(beside_, target_, false);
     error += why;
     return false;
   }
@@ -98,19 +88,14 @@ bool Recorder::close() {
   if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed();
   if (std::fclose(file_) != 0) failed();
   file_ = nullptr;
-  if (!beside_.empty()) {
-    if (!failed_ && ::rename(beside_.c_str(), target_.c_str()) != 0) failed();
-    if (failed_) ::unlink(beside_.c_str());
-    beside_.clear();
-  }
+  if (!beside_.empty() && !finish_beside(beside_, target_, !failed_)) failed();
   return !failed_;
 }
 
 void Recorder::abandon() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  if (!beside_.empty()) ::unlink(beside_.c_str());
-  beside_.clear();
+  finish_beside(beside_, target_, false);
 }
 
 void Recorder::failed() {

@@ -60,6 +60,32 @@ std::string beside_pattern(const std::string& path) {
   return pattern;
 }
 
+int open_beside(const std::string& path, std::string& temp, std::string& target) {
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  target = rename_target(path);
+  std::string name = beside_pattern(target);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  mode_t mode = old.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  (void)::fchmod(fd, mode);
+  temp = name;
+  return fd;
+}
+
+bool finish_beside(std::string& temp, const std::string& target, bool keep) {
+  if (temp.empty()) return false;
+  const bool kept = keep && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!kept) ::unlink(temp.c_str());
+  temp.clear();
+  return kept;
+}
+
 bool write_all(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {

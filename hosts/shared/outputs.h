@@ -24,6 +24,17 @@ std::string rename_target(const std::string& path);
 // that a rename over `path` stays on one file system): DIR/.NAME.XXXXXX
 std::string beside_pattern(const std::string& path);
 
+// Makes the hidden file (beside_pattern) that is to take the place of `path`
+// at the end: beside what rename_target names, with the mode of the file it
+// replaces, or 0666 less the umask for a name not taken yet. Its descriptor,
+// with `temp` and `target` set; -1 when it cannot be made.
+int open_beside(const std::string& path, std::string& temp, std::string& target);
+
+// The file written beside its name: renamed over `target` when `keep`, and
+// removed when not or when the rename fails. True when it took its place.
+// `temp` is emptied.
+bool finish_beside(std::string& temp, const std::string& target, bool keep);
+
 // Writes all `size` bytes. A write cut short by a signal goes on unless the
 // run has been asked to stop. False on a failure (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);

@@ -1,7 +1,6 @@
 // The WAV file written as it goes, and the speaker rendered into it.
 #include "hosts/shared/wav.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,12 +47,6 @@ std::vector<uint8_t> header(uint32_t data_bytes) {
   return bytes;
 }
 
-mode_t file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 WavFile::~WavFile() { abandon(); }
@@ -72,12 +65,8 @@ bool WavFile::open(const std::string& path, std::string& why) {
     return false;
   }
   if (!exists || S_ISREG(info.st_mode)) {
-    path_ = rename_target(path);
-    std::string name = beside_pattern(path_);
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    fd_ = open_beside(path, temp_, path_);
     if (fd_ < 0) return false;
-    temp_ = name;
-    (void)::fchmod(fd_, exists ? (info.st_mode & 07777) : file_mode());
     seekable_ = true;
     held_ = header(0);
   } else {
@@ -128,19 +117,14 @@ bool WavFile::finish() {
   }
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
-  if (!temp_.empty()) {
-    if (!failed_ && ::rename(temp_.c_str(), path_.c_str()) != 0) failed_ = true;
-    if (failed_) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  if (!temp_.empty() && !finish_beside(temp_, path_, !failed_)) failed_ = true;
   return !failed_;
 }
 
 void WavFile::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  finish_beside(temp_, path_, false);
   held_.clear();
 }
 
