@@ -116,6 +116,13 @@ Bytes with_headers(uint16_t value) {
   return b;
 }
 
+// The built file with the header word at byte `at` set to 65535.
+Bytes with_word_ffff(std::size_t at) {
+  Bytes b = built_bmp();
+  b[at] = b[at + 1] = 0xFF;
+  return b;
+}
+
 Bytes zeros() { return Bytes(350, 0); }
 
 struct SpriteRow {
@@ -142,28 +149,8 @@ const std::vector<SpriteRow>& sprite_rows() {
         {"header words 16", [] { return with_headers(16); }, [] { return with_headers(16); }},
         {"header words 1000", [] { return with_headers(1000); }, [] { return with_headers(1000); }},
         {"header words 65535", [] { return with_headers(65535); }, [] { return with_headers(65535); }},
-        {"width 65535, height 15",
-         [] {
-           Bytes b = built_bmp();
-           b[0] = b[1] = 0xFF;
-           return b;
-         },
-         [] {
-           Bytes b = built_bmp();
-           b[0] = b[1] = 0xFF;
-           return b;
-         }},
-        {"width 15, height 65535",
-         [] {
-           Bytes b = built_bmp();
-           b[72] = b[73] = 0xFF;
-           return b;
-         },
-         [] {
-           Bytes b = built_bmp();
-           b[72] = b[73] = 0xFF;
-           return b;
-         }},
+        {"width 65535, height 15", [] { return with_word_ffff(0); }, [] { return with_word_ffff(0); }},
+        {"width 15, height 65535", [] { return with_word_ffff(72); }, [] { return with_word_ffff(72); }},
     };
     r.insert(r.end(), std::begin(headers), std::end(headers));
     return r;
