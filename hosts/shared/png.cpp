@@ -12,9 +12,9 @@
 #include "hosts/shared/png.h"
 
 #include "hosts/shared/outputs.h"
+#include "hosts/shared/png_encode.h"
 
 #include "platform/gfx/gfx.h"
-#include "platform/pc/host_services.h"
 
 namespace pc {
 
@@ -84,11 +84,9 @@ bool save_png(const char* path) {
 }
 
 bool save_shown_screen(const char* path) {
-  if (gfx::graphics_open()) return save_png(path);
-  constexpr int kCell = 8, width = kTextCols * kCell, height = kTextRows * kCell;
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
-  render_text_screen(pixels.data());
-  return write_indexed_png(path, pixels.data(), width, height, kTextPalette);
+  std::vector<uint8_t> text;
+  const ShownPicture shown = shown_picture(text);
+  return write_indexed_png(path, shown.pixels, shown.width, shown.height, shown.palette);
 }
 
 }  // namespace pc

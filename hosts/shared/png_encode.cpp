@@ -102,15 +102,20 @@ std::vector<uint8_t> encode_indexed_png(const uint8_t* pixels, int width, int he
   return out;
 }
 
-std::vector<uint8_t> encode_shown_screen() {
+ShownPicture shown_picture(std::vector<uint8_t>& text) {
   if (gfx::graphics_open()) {
-    return encode_indexed_png(gfx::screen(), gfx::kWidth, gfx::kHeight,
-                              std::span<const uint8_t[3]>(gfx::kPalette));
+    return {gfx::screen(), gfx::kWidth, gfx::kHeight, std::span<const uint8_t[3]>(gfx::kPalette)};
   }
   constexpr int kCell = 8, width = kTextCols * kCell, height = kTextRows * kCell;
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
-  render_text_screen(pixels.data());
-  return encode_indexed_png(pixels.data(), width, height, kTextPalette);
+  text.resize(static_cast<std::size_t>(width) * height);
+  render_text_screen(text.data());
+  return {text.data(), width, height, kTextPalette};
+}
+
+std::vector<uint8_t> encode_shown_screen() {
+  std::vector<uint8_t> text;
+  const ShownPicture shown = shown_picture(text);
+  return encode_indexed_png(shown.pixels, shown.width, shown.height, shown.palette);
 }
 
 }  // namespace pc

@@ -16,8 +16,17 @@ namespace pc {
 std::vector<uint8_t> encode_indexed_png(const uint8_t* pixels, int width, int height,
                                         std::span<const uint8_t[3]> palette);
 
-// The screen shown now (the 320 x 200 graphics screen, or the 640 x 200 text
-// screen) in the same form.
+// The screen shown now as colour numbers and their palette: the 320 x 200
+// graphics screen itself, or the 640 x 200 text screen drawn into `text`.
+// Both kinds of shot take this picture.
+struct ShownPicture {
+  const uint8_t* pixels;
+  int width, height;
+  std::span<const uint8_t[3]> palette;
+};
+ShownPicture shown_picture(std::vector<uint8_t>& text);
+
+// The screen shown now (shown_picture) in the same form.
 std::vector<uint8_t> encode_shown_screen();
 
 }  // namespace pc
