@@ -49,3 +49,8 @@ if(Python3_Interpreter_FOUND)
   set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)
 endif()
+
+# The browser tests' scoring game: an aiming player's input as a script.
+add_executable(velnox_record_bot ${CMAKE_CURRENT_SOURCE_DIR}/web/record_bot.cpp)
+target_compile_options(velnox_record_bot PRIVATE ${VELNOX_WARNINGS})
+target_link_libraries(velnox_record_bot PRIVATE velnox_app velnox_game velnox_host_headless)
