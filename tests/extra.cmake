@@ -54,3 +54,17 @@ endif()
 add_executable(velnox_record_bot ${CMAKE_CURRENT_SOURCE_DIR}/web/record_bot.cpp)
 target_compile_options(velnox_record_bot PRIVATE ${VELNOX_WARNINGS})
 target_link_libraries(velnox_record_bot PRIVATE velnox_app velnox_game velnox_host_headless)
+
+# The page in Debian's Chromium (tests/web/run.mjs): skipped (77) when the page
+# (./setup.sh web-build), Chromium or tests/web/node_modules is missing. The
+# game runs in real time in the page, so it takes minutes.
+set(VELNOX_WEB_PAGE "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "The page's folder the browser tests load")
+find_program(VELNOX_NODE node)
+if(VELNOX_NODE)
+  add_test(NAME Web.Browser
+    COMMAND ${VELNOX_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/run.mjs
+      --page ${VELNOX_WEB_PAGE} --velnox $<TARGET_FILE:velnox> --bot $<TARGET_FILE:velnox_record_bot>
+      --data ${CMAKE_BINARY_DIR} --keep ${CMAKE_BINARY_DIR}/web-shots
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200)
+endif()

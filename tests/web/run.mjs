@@ -1,0 +1,446 @@
+// The page in a real browser: Debian's Chromium, driven by playwright-core,
+// against the page's folder served on a free port of 127.0.0.1, with the
+// headless host as the reference.
+//
+//   node tests/web/run.mjs [--page DIR] [--velnox PROGRAM] [--bot PROGRAM] [--data DIR]
+//                          [--keep DIR]
+//
+// --page: the page's folder (build-web/); --velnox: the program, run
+// headless for the reference shots; --bot: record_bot, which writes the
+// scoring game; --data: the folder with VELNOX.BMP (the program's build
+// folder); --keep: where shots that differ are written as PNG files.
+// Exits with 77 (skipped) when the page, Chromium or playwright-core is
+// missing. The game runs in real time in the page, so this takes about
+// four minutes: the pages play side by side.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { gzipSync } from 'node:zlib';
+
+import { findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs';
+import { HeadlessProgram, parseTrace, readmeOneGameScript } from './lib/headless.mjs';
+import { GamePage, sleep } from './lib/page.mjs';
+import { compareShots, writeIndexedPng } from './lib/png.mjs';
+import { serveFolder } from './lib/server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '../..');
+const { values: opts } = parseArgs({
+  options: {
+    page: { type: 'string', default: path.join(source, 'build-web') },
+    velnox: { type: 'string', default: path.join(source, 'build/app/velnox') },
+    bot: { type: 'string', default: path.join(source, 'build/tests/velnox_record_bot') },
+    data: { type: 'string' },
+    keep: { type: 'string' },
+  },
+});
+const data = opts.data ?? path.dirname(path.dirname(path.resolve(opts.velnox)));
+
+function skip(why) {
+  console.log(`web tests skipped: ${why}`);
+  process.exit(77);
+}
+if (!existsSync(path.join(opts.page, 'index.html'))) skip(`no page at ${opts.page} (./setup.sh web-build makes it)`);
+const chromiumPath = findChromium();
+if (!chromiumPath) skip('no Chromium (Debian package chromium, or $VELNOX_CHROMIUM)');
+const playwright = await loadPlaywright();
+if (!playwright) skip('playwright-core is not installed (npm ci in tests/web)');
+for (const [what, file] of [['program', opts.velnox], ['record_bot', opts.bot]]) {
+  if (!existsSync(file)) skip(`no ${what} at ${file}`);
+}
+
+const MINUTE = 60000;
+const headless = new HeadlessProgram(opts.velnox, data);
+let browser, server;
+
+before(async () => {
+  server = await serveFolder(opts.page);
+  browser = await launchChromium(playwright, chromiumPath);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Compares the page's shots with the reference's, one by one; on a
+// difference both are kept as PNG files when --keep is given.
+function assertSameShots(name, page, reference) {
+  const problems = [];
+  const count = Math.max(page.length, reference.length);
+  for (let k = 0; k < count; ++k) {
+    if (!page[k] || !reference[k]) continue;
+    const d = compareShots(page[k], reference[k]);
+    if (!d) continue;
+    const n = String(k + 1).padStart(3, '0');
+    problems.push(d.size ? `shot ${n}: ${d.size}`
+      : `shot ${n}: ${d.count} pixels differ within (${d.box.join(', ')})`);
+    if (opts.keep) {
+      mkdirSync(opts.keep, { recursive: true });
+      writeFileSync(path.join(opts.keep, `${name}-${n}-page.png`), writeIndexedPng(page[k]));
+      writeFileSync(path.join(opts.keep, `${name}-${n}-headless.png`), writeIndexedPng(reference[k]));
+    }
+  }
+  if (page.length !== reference.length) {
+    problems.unshift(`the page took ${page.length} shots, the headless host ${reference.length}`);
+  }
+  assert.deepEqual(problems, [], `${name}: the page's screens differ from the headless host's`);
+}
+
+function figure(text) { console.log(`web figure: ${text}`); }
+
+// --- Goals, measured and printed, not asserted --------------------------------
+
+test('figures: page weight and first picture', async () => {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  const loaded = [];
+  page.on('response', async (r) => {
+    try {
+      loaded.push({ url: r.url(), body: await r.body() });
+    } catch { /* a response without a body */ }
+  });
+  // The first non-black picture of the canvas, seen at every animation frame.
+  await page.addInitScript(() => {
+    window.__firstPicture = null;
+    const probe = document.createElement('canvas');
+    const look = () => {
+      const screen = document.getElementById('screen');
+      if (screen && screen.width > 0 && screen.height > 0) {
+        probe.width = screen.width;
+        probe.height = screen.height;
+        const g = probe.getContext('2d', { willReadFrequently: true });
+        g.drawImage(screen, 0, 0);
+        const px = g.getImageData(0, 0, probe.width, probe.height).data;
+        for (let k = 0; k < px.length; k += 4) {
+          if (px[k] || px[k + 1] || px[k + 2]) {
+            window.__firstPicture = performance.now();
+            return;
+          }
+        }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  await page.goto(`${server.url}index.html`);
+  await page.waitForFunction(() => window.__firstPicture !== null, null, { timeout: 30000 });
+  const first = await page.evaluate(() => ({
+    picture: window.__firstPicture,
+    load: performance.getEntriesByType('navigation')[0]?.loadEventEnd ?? null,
+    marks: performance.getEntriesByType('mark').map((m) => `${m.name} ${m.startTime.toFixed(0)} ms`),
+  }));
+  // A key starts the sound, which may load more (the audio worklet).
+  await page.keyboard.press('Space');
+  await sleep(1500);
+  await context.close();
+
+  let raw = 0, gz = 0;
+  const files = new Map();
+  for (const { url, body } of loaded) {
+    if (files.has(url)) continue;
+    files.set(url, body);
+  }
+  for (const [url, body] of files) {
+    const z = gzipSync(body, { level: 9 }).length;
+    raw += body.length;
+    gz += z;
+    figure(`  ${new URL(url).pathname}: ${(body.length / 1024).toFixed(1)} KB, gzipped ${(z / 1024).toFixed(1)} KB`);
+  }
+  figure(`page weight: ${files.size} files, ${(raw / 1024).toFixed(1)} KB as served, ` +
+    `${(gz / 1024).toFixed(1)} KB gzipped (goals: under 400 KB and 150 KB)`);
+  figure(`first picture: ${first.picture.toFixed(0)} ms after the navigation began ` +
+    `(load event at ${first.load === null ? '?' : first.load.toFixed(0)} ms; goal: within 500 ms)` +
+    (first.marks.length ? `; the page's marks: ${first.marks.join(', ')}` : ''));
+});
+
+// --- The pages, side by side --------------------------------------------------
+
+describe('the page in Chromium', { concurrency: true }, () => {
+  test('1a. the README\'s one-game script gives the headless host\'s screens; ' +
+       '3b. the intro\'s first scene lasts 14.454 s; 7. no error, no request outside the folder',
+  { timeout: 8 * MINUTE }, async (t) => {
+    // The record of a headless run is the README's script with every clock
+    // reading written out, so that the waves are seeded alike whatever the
+    // page's clock says.
+    const readme = readmeOneGameScript(path.join(source, 'README.md'));
+    const first = headless.run(readme, { record: true });
+    const script = first.record;
+    const reference = headless.run(script);
+    assert.equal(reference.shots.length, first.shots.length, 'the record replays headless');
+
+    const gp = await GamePage.open(browser, server.url);
+    try {
+      // The end of the intro's first scene: the enemy of the second scene
+      // shows up under the ship at (258, 60). Looked for at every frame.
+      await gp.eval(() => {
+        window.__scene = { end: null };
+        const look = () => {
+          const s = window.velnoxTest.screen();
+          if (s.width === 320) {
+            for (let y = 60; y < 76; ++y) {
+              for (let x = 258; x < 274; ++x) {
+                if (s.pixels[y * 320 + x] !== '0') {
+                  window.__scene.end = performance.now();
+                  return;
+                }
+              }
+            }
+          }
+          requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      await gp.start({ script, trace: true });
+      await gp.waitFor(() => window.__scene.end !== null, undefined, MINUTE);
+      const status = await gp.ended(6 * MINUTE);
+      const [reads, sceneEnd, shots] = [await gp.keyReads(), await gp.eval(() => window.__scene.end),
+        await gp.shots()];
+      await t.test('1a. every shot equals the headless host\'s', () => {
+        assert.equal(status, reference.status, 'exit status');
+        assertSameShots('readme', shots, reference.shots);
+      });
+      await t.test('3b. the intro\'s first scene: 219 columns of 66 one-millisecond tones, 14.454 s within 1 %', () => {
+        const scene = sceneEnd - reads[0].realMs;
+        const intro = reads[1].realMs - reads[0].realMs;
+        const introGame = reads[1].gameMs - reads[0].gameMs;
+        figure(`intro's first scene: ${(scene / 1000).toFixed(3)} s (ideal 14.454 s)`);
+        figure(`whole intro: ${(intro / 1000).toFixed(3)} s for ${(introGame / 1000).toFixed(3)} s ` +
+          `of game time (${(intro / introGame).toFixed(4)} of it)`);
+        assert.ok(Math.abs(scene - 14454) <= 144.54, `the first scene lasted ${scene.toFixed(0)} ms`);
+      });
+      await t.test('7. no console error and no request outside the page\'s folder over the whole game', () => {
+        assert.deepEqual(gp.errors, []);
+        assert.deepEqual(gp.outsideRequests(), []);
+        const missing = server.served.filter((s) => s.status !== 200);
+        assert.deepEqual(missing, [], 'every file the pages asked for was there');
+      });
+    } finally {
+      await gp.close();
+    }
+  });
+
+  test('1b. a recorded game that scores gives the headless host\'s screens; ' +
+       '6. the record holder\'s name typed on the page shows in the next game\'s panel',
+  { timeout: 10 * MINUTE }, async (t) => {
+    const work = mkdtempSync(path.join(tmpdir(), 'velnox-bot-'));
+    let script;
+    try {
+      const file = path.join(work, 'game.txt');
+      execFileSync(opts.bot, [file, 'ABC'], { cwd: data, stdio: ['ignore', 'inherit', 'inherit'] });
+      script = readFileSync(file, 'utf8');
+    } finally {
+      rmSync(work, { recursive: true, force: true });
+    }
+    const reference = headless.run(script, { trace: true });
+    const frames = parseTrace(reference.trace);
+    assert.ok(frames.some((f) => f.game === 1 && f.score > 5000), 'the recorded game beats the record');
+    // The page gets the same script without the name: that is typed on the
+    // page. Keys and lines are one stream, so the others keep their order.
+    const pageScript = script.split('\n').filter((l) => !l.startsWith('line ')).join('\n');
+
+    const gp = await GamePage.open(browser, server.url);
+    try {
+      await gp.start({ script: pageScript, trace: true });
+      // Once the game has begun (ten keys read), no key is read until the
+      // name prompt: the name typed now waits in the keyboard buffer, as a
+      // player's keys typed ahead do.
+      await gp.keyReadsReach(10, 4 * MINUTE);
+      await typeName(gp, 'ABC');
+      const status = await gp.ended(8 * MINUTE);
+      const shots = await gp.shots();
+      const reads = await gp.keyReads();
+      // The shots up to the name prompt (the first game), then the rest.
+      const split = 11;
+      await t.test('1b. the scoring game\'s shots equal the headless host\'s', () => {
+        assertSameShots('scoring', shots.slice(0, split), reference.shots.slice(0, split));
+      });
+      await t.test('6. the name shows in the next game\'s panel', () => {
+        assert.equal(status, reference.status, 'exit status');
+        assert.ok(reads.length >= split + 4, `the name's keys were read (${reads.length} key reads)`);
+        assertSameShots('name', shots.slice(split), reference.shots.slice(split));
+        const last = shots[shots.length - 1];
+        assert.ok(last && panelName(last) === panelName(reference.shots[reference.shots.length - 1]),
+          'the panel shows the name');
+      });
+      await t.test('7. no console error and no request outside the folder in the two games', () => {
+        assert.deepEqual(gp.errors, []);
+        assert.deepEqual(gp.outsideRequests(), []);
+      });
+    } finally {
+      await gp.close();
+    }
+  });
+
+  test('2. real keys and 5. touch and gamepad move the ship and fire', { timeout: 8 * MINUTE }, async (t) => {
+    // Through every screen to the game, at the slowest speed (60 ms a frame,
+    // so that the five waves last long enough); then nothing scripted: the
+    // real keys, touches and gamepad play.
+    const script = 'key space\n'.repeat(5) + 'key 1\nkey space\nkey 1\nkey space\nkey space\n';
+    const gp = await GamePage.open(browser, server.url, { touch: true, init: fakeGamepad });
+    try {
+      await gp.start({ script, trace: true });
+      await gp.keyReadsReach(10, 4 * MINUTE);
+      await gp.waitFor(() => window.velnoxTest.trace.length > 5, undefined, MINUTE);
+      const cdp = await gp.context.newCDPSession(gp.page);
+      for (const input of INPUTS) {
+        await t.test(input.name, async () => {
+          assert.equal(await gp.status(), null, 'the game still runs');
+          const before = parseTrace(await gp.trace()).pop();
+          const from = (await gp.trace()).length;
+          const sound = (await gp.audio()).nonzero;
+          await input.press(gp, cdp);
+          await sleep(600);
+          await input.release(gp, cdp);
+          await sleep(200);
+          const lines = await gp.trace();
+          const frames = parseTrace([lines[0], ...lines.slice(from)]);
+          const held = frames.filter((f) => f.cd === input.cd);
+          assert.ok(held.length >= 3, `frames that read flags ${input.cd}: ${held.length} ` +
+            `(read: ${[...new Set(frames.map((f) => f.cd))].join(', ')})`);
+          const after = frames[frames.length - 1];
+          if (input.moves) {
+            const dx = held[held.length - 1].xa - before.xa;
+            assert.ok(Math.sign(dx) === input.moves, `the ship moved ${dx} pixels`);
+          } else {
+            assert.equal(held[held.length - 1].xa, before.xa, 'the ship stood');
+          }
+          if (input.cd & 8) {
+            assert.ok((await gp.audio()).nonzero > sound, 'the beam crackled');
+          }
+          assert.ok(after.cd === 0, 'released: no flag held any more');
+        });
+      }
+    } finally {
+      await gp.close();
+    }
+  });
+
+  test('3a. 119 delays of 10 ms last 1.19 s within 2 %', { timeout: MINUTE }, async () => {
+    const gp = await GamePage.open(browser, server.url);
+    try {
+      const ms = await gp.eval(() => window.velnoxTest.delays(119, 10));
+      const ones = await gp.eval(() => window.velnoxTest.delays(1000, 1));
+      figure(`119 delays of 10 ms: ${ms.toFixed(1)} ms (ideal 1190); 1000 delays of 1 ms: ${ones.toFixed(1)} ms (ideal 1000)`);
+      assert.ok(Math.abs(ms - 1190) <= 23.8, `${ms.toFixed(1)} ms`);
+    } finally {
+      await gp.close();
+    }
+  });
+
+  test('4. sound: silence before the first key, tones in the intro', { timeout: 2 * MINUTE }, async () => {
+    const gp = await GamePage.open(browser, server.url);
+    try {
+      await gp.start({});
+      await sleep(1500);
+      const waiting = await gp.audio();
+      assert.equal(await gp.status(), null, 'the loading wait waits');
+      assert.equal(waiting.nonzero, 0, `samples played at the loading wait: ${JSON.stringify(waiting)}`);
+      await gp.page.keyboard.press('Space');
+      await gp.keyReadsReach(1, 10000);
+      await sleep(3000);
+      const intro = await gp.audio();
+      await sleep(1000);
+      const later = await gp.audio();
+      figure(`sound in the intro's first 4 s: ${later.samples - waiting.samples} samples, ` +
+        `${later.nonzero - waiting.nonzero} not silent`);
+      assert.ok(intro.running, 'the audio side runs after the key');
+      assert.ok(later.samples > intro.samples, 'samples are played on');
+      assert.ok(later.nonzero - intro.nonzero > 1000, `tones: ${JSON.stringify([intro, later])}`);
+      assert.deepEqual(gp.errors, []);
+    } finally {
+      await gp.close();
+    }
+  });
+});
+
+// --- Input helpers ------------------------------------------------------------
+
+// Types the name on the page: into the name field when the page shows it,
+// else as keys to the page.
+async function typeName(gp, name) {
+  const field = gp.page.locator('#name');
+  if (await field.isVisible().catch(() => false)) {
+    await field.focus();
+  }
+  await gp.page.keyboard.type(name);
+  await gp.page.keyboard.press('Enter');
+}
+
+// The record holder's name's place on the panel: (190, 191) to (218, 199).
+function panelName(shot) {
+  let s = '';
+  for (let y = 191; y < 200; ++y) s += shot.pixels.slice(y * 320 + 190, y * 320 + 219);
+  return s;
+}
+
+// A gamepad the page finds through navigator.getGamepads(), standard
+// mapping; the test sets window.__pad.buttons[k] and axes.
+function fakeGamepad() {
+  const pad = {
+    id: 'velnox test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+    timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    vibrationActuator: null,
+  };
+  window.__pad = pad;
+  window.__setPad = (button, pressed, axis) => {
+    if (button !== null) pad.buttons[button] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
+    if (axis !== undefined) pad.axes[0] = axis;
+    pad.timestamp = performance.now();
+  };
+  Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null], configurable: true });
+  window.addEventListener('load', () => {
+    const e = new Event('gamepadconnected');
+    Object.defineProperty(e, 'gamepad', { value: pad });
+    window.dispatchEvent(e);
+  });
+}
+
+// Holds touches on the given on-screen buttons (real touch events through
+// the DevTools protocol), or lets them all go.
+async function touch(gp, cdp, ids) {
+  const points = [];
+  for (const [k, id] of ids.entries()) {
+    const box = await gp.page.locator(id).boundingBox();
+    assert.ok(box, `${id} is shown`);
+    points.push({ x: box.x + box.width / 2, y: box.y + box.height / 2, id: k + 1 });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: points.length ? 'touchStart' : 'touchEnd', touchPoints: points });
+}
+
+const key = (code) => ({
+  press: (gp) => gp.page.keyboard.down(code),
+  release: (gp) => gp.page.keyboard.up(code),
+});
+const touches = (...ids) => ({
+  press: (gp, cdp) => touch(gp, cdp, ids),
+  release: (gp, cdp) => touch(gp, cdp, []),
+});
+const pad = (button, axis) => ({
+  press: (gp) => gp.eval(([b, a]) => window.__setPad(b, true, a), [button, axis]),
+  release: (gp) => gp.eval(([b, a]) => window.__setPad(b, false, a === undefined ? undefined : 0), [button, axis]),
+});
+
+// cd: the flags the frames read (1 right SHIFT, 2 left SHIFT, 8 ALT); moves:
+// the way the ship goes (0: it stands).
+const INPUTS = [
+  { name: '2. key ShiftRight moves right', cd: 1, moves: 1, ...key('ShiftRight') },
+  { name: '2. key ShiftLeft moves left', cd: 2, moves: -1, ...key('ShiftLeft') },
+  { name: '2. key AltLeft fires', cd: 8, moves: 0, ...key('AltLeft') },
+  { name: '2. key AltRight fires', cd: 8, moves: 0, ...key('AltRight') },
+  { name: '5. touch #touch-right moves right', cd: 1, moves: 1, ...touches('#touch-right') },
+  { name: '5. touch #touch-left moves left', cd: 2, moves: -1, ...touches('#touch-left') },
+  { name: '5. touch #touch-fire fires', cd: 8, moves: 0, ...touches('#touch-fire') },
+  { name: '5. two fingers on #touch-right and #touch-fire fire standing', cd: 9, moves: 0,
+    ...touches('#touch-right', '#touch-fire') },
+  { name: '5. gamepad D-pad right (button 15) moves right', cd: 1, moves: 1, ...pad(15) },
+  { name: '5. gamepad D-pad left (button 14) moves left', cd: 2, moves: -1, ...pad(14) },
+  { name: '5. gamepad stick left moves left', cd: 2, moves: -1, ...pad(null, -1) },
+  { name: '5. gamepad south button (0) fires', cd: 8, moves: 0, ...pad(0) },
+  { name: '5. gamepad east button (1) fires', cd: 8, moves: 0, ...pad(1) },
+];
