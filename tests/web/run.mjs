@@ -175,40 +175,52 @@ describe('the page in Chromium', { concurrency: true }, () => {
 
     const gp = await GamePage.open(browser, server.url);
     try {
-      // The end of the intro's first scene: the enemy of the second scene
-      // shows up under the ship at (258, 60). Looked for at every frame.
-      await gp.eval(() => {
-        window.__scene = { end: null };
+      // The intro's first scene paints capture column i of the name at screen
+      // columns 47 + i and 48 + i (rows 10 to 34) once its beam's 66
+      // one-millisecond tones are over; the next step paints 48 + i again.
+      // So screen column x shows what it shows at the intro's end (the
+      // headless host's shot at the curtain's wait) from the end of step
+      // x - 47 on, and not before when its picture differs from its left
+      // neighbour's and from a beam's. The time each column first shows it is
+      // taken at every frame.
+      const curtain = reference.shots[1];
+      const pattern = (x) => Array.from({ length: 25 }, (_, r) => curtain.pixels[(10 + r) * 320 + x]).join('');
+      let last = 265;
+      const beamLike = (p) => !p.slice(1).includes('0');
+      while (last > 48 && (!/[1-3]/.test(pattern(last)) || pattern(last) === pattern(last - 1) ||
+                           beamLike(pattern(last)))) --last;
+      await gp.eval(([x, want]) => {
+        window.__painted = null;
         const look = () => {
           const s = window.velnoxTest.screen();
           if (s.width === 320) {
-            for (let y = 60; y < 76; ++y) {
-              for (let x = 258; x < 274; ++x) {
-                if (s.pixels[y * 320 + x] !== '0') {
-                  window.__scene.end = performance.now();
-                  return;
-                }
-              }
+            let p = '';
+            for (let r = 0; r < 25; ++r) p += s.pixels[(10 + r) * 320 + x];
+            if (p === want) {
+              window.__painted = performance.now();
+              return;
             }
           }
-          requestAnimationFrame(look);
+          if (window.velnoxTest.status === null) requestAnimationFrame(look);
         };
         requestAnimationFrame(look);
-      });
+      }, [last, pattern(last)]);
       await gp.start({ script, trace: true });
-      await gp.waitFor(() => window.__scene.end !== null, undefined, MINUTE);
       const status = await gp.ended(6 * MINUTE);
-      const [reads, sceneEnd, shots] = [await gp.keyReads(), await gp.eval(() => window.__scene.end),
+      const [reads, painted, shots] = [await gp.keyReads(), await gp.eval(() => window.__painted),
         await gp.shots()];
       await t.test('1a. every shot equals the headless host\'s', () => {
         assert.equal(status, reference.status, 'exit status');
         assertSameShots('readme', shots, reference.shots);
       });
       await t.test('3b. the intro\'s first scene: 219 columns of 66 one-millisecond tones, 14.454 s within 1 %', () => {
-        const scene = sceneEnd - reads[0].realMs;
+        assert.ok(painted !== null, `screen column ${last} was seen painted`);
+        // Column x is done 66 (x - 46) ms of game time into the scene.
+        const steps = last - 46;
+        const scene = (painted - reads[0].realMs) * 219 / steps;
         const intro = reads[1].realMs - reads[0].realMs;
         const introGame = reads[1].gameMs - reads[0].gameMs;
-        figure(`intro's first scene: ${(scene / 1000).toFixed(3)} s (ideal 14.454 s)`);
+        figure(`intro's first scene: ${(scene / 1000).toFixed(3)} s (ideal 14.454 s; from its first ${steps} columns)`);
         figure(`whole intro: ${(intro / 1000).toFixed(3)} s for ${(introGame / 1000).toFixed(3)} s ` +
           `of game time (${(intro / introGame).toFixed(4)} of it)`);
         assert.ok(Math.abs(scene - 14454) <= 144.54, `the first scene lasted ${scene.toFixed(0)} ms`);
@@ -293,10 +305,24 @@ describe('the page in Chromium', { concurrency: true }, () => {
           const before = parseTrace(await gp.trace()).pop();
           const from = (await gp.trace()).length;
           const sound = (await gp.audio()).nonzero;
+          // Held until three frames have read it (a frame that fires lasts
+          // as long as its beam), then let go until a frame reads nothing.
           await input.press(gp, cdp);
-          await sleep(600);
+          const readsOf = (cd) => gp.waitFor(([k, want]) => {
+            const column = window.velnoxTest.trace[0].split('\t').indexOf('cd');
+            let n = 0;
+            for (const line of window.velnoxTest.trace.slice(k)) {
+              if (Number(line.split('\t')[column]) === want) ++n;
+            }
+            return n >= (want === 0 ? 1 : 3);
+          }, [from, cd], 10000).catch(() => {});
+          await readsOf(input.cd);
+          const heldUntil = (await gp.trace()).length;
           await input.release(gp, cdp);
-          await sleep(200);
+          await gp.waitFor((k) => {
+            const column = window.velnoxTest.trace[0].split('\t').indexOf('cd');
+            return window.velnoxTest.trace.slice(k).some((l) => Number(l.split('\t')[column]) === 0);
+          }, heldUntil, 10000).catch(() => {});
           const lines = await gp.trace();
           const frames = parseTrace([lines[0], ...lines.slice(from)]);
           const held = frames.filter((f) => f.cd === input.cd);

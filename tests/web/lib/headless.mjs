@@ -63,7 +63,7 @@ export function readmeOneGameScript(readmePath) {
   const work = mkdtempSync(path.join(tmpdir(), 'velnox-readme-'));
   try {
     const commands = lines.map((l) => l.replaceAll('/tmp/run.txt', 'run.txt')).join('\n');
-    execFileSync('bash', ['-euc', commands], { cwd: work });
+    execFileSync('bash', ['-ec', commands], { cwd: work });
     return readFileSync(path.join(work, 'run.txt'), 'utf8');
   } finally {
     rmSync(work, { recursive: true, force: true });

@@ -1,0 +1,141 @@
+// CPU share of one core taken by the page in Debian's Chromium: its renderer
+// processes (and, for comparison, the whole browser), at the first key
+// wait, in the intro's first scene, and in play (a scoring game, replayed
+// by the test hook; it begins after the intro's two minutes). Figures, not
+// checks.
+//
+//   node tests/web/bench.mjs [--page DIR] [--bot PROGRAM] [--data DIR]
+//
+// Two browsers run side by side, one for the key wait and the intro, one
+// for play; each one's processes are told apart by their parent.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+import { findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs';
+import { GamePage, sleep } from './lib/page.mjs';
+import { serveFolder } from './lib/server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '../..');
+const { values: opts } = parseArgs({
+  options: {
+    page: { type: 'string', default: path.join(source, 'build-web') },
+    bot: { type: 'string', default: path.join(source, 'build/tests/velnox_record_bot') },
+    data: { type: 'string', default: path.join(source, 'build') },
+    seconds: { type: 'string', default: '10' },
+  },
+});
+const seconds = Number(opts.seconds);
+
+function fail(why) {
+  console.error(`cpu_web: ${why}`);
+  process.exit(2);
+}
+if (!existsSync(path.join(opts.page, 'index.html'))) fail(`no page at ${opts.page} (./setup.sh web-build)`);
+const chromiumPath = findChromium() ?? fail('no Chromium (Debian package chromium)');
+const playwright = (await loadPlaywright()) ?? fail('no playwright-core (npm ci in tests/web)');
+if (!existsSync(opts.bot)) fail(`no record_bot at ${opts.bot}`);
+
+const HZ = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+// Every process: pid -> {ppid, ticks, renderer}.
+function processes() {
+  const all = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const cmd = readFileSync(`/proc/${name}/cmdline`, 'latin1');
+      all.set(Number(name), {
+        ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), renderer: cmd.includes('--type=renderer'),
+      });
+    } catch { /* gone meanwhile */ }
+  }
+  return all;
+}
+
+// The processes under root.
+function tree(all, root) {
+  const out = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, p] of all) {
+      if (!out.has(pid) && out.has(p.ppid)) {
+        out.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return out;
+}
+
+// Ticks of the renderers and of all processes under root.
+function ticks(root) {
+  const all = processes();
+  let renderers = 0, total = 0;
+  for (const pid of tree(all, root)) {
+    const p = all.get(pid);
+    if (!p) continue;
+    total += p.ticks;
+    if (p.renderer) renderers += p.ticks;
+  }
+  return { renderers, total };
+}
+
+// Our own children that are browsers, each new one after a launch.
+function browserRoots() {
+  return [...processes()].filter(([, p]) => p.ppid === process.pid).map(([pid]) => pid);
+}
+
+async function measure(what, root, goal) {
+  const a = ticks(root);
+  const t0 = performance.now();
+  await sleep(seconds * 1000);
+  const b = ticks(root);
+  const s = (performance.now() - t0) / 1000;
+  const share = (x) => (100 * x / (HZ * s)).toFixed(2);
+  console.log(`${`web page, ${what}`.padEnd(34)} ${share(b.renderers - a.renderers).padStart(6)} % of a core ` +
+    `(renderer; goal under ${goal} %), whole browser ${share(b.total - a.total)} %`);
+}
+
+const server = await serveFolder(opts.page);
+const before = new Set(browserRoots());
+const waits = await launchChromium(playwright, chromiumPath);
+const waitsRoot = browserRoots().find((p) => !before.has(p));
+before.add(waitsRoot);
+const plays = await launchChromium(playwright, chromiumPath);
+const playsRoot = browserRoots().find((p) => !before.has(p));
+try {
+  // Play: the scoring game, from its first frames on.
+  const work = mkdtempSync(path.join(tmpdir(), 'velnox-bench-'));
+  execFileSync(opts.bot, [path.join(work, 'game.txt')], { cwd: opts.data, stdio: 'ignore' });
+  const script = readFileSync(path.join(work, 'game.txt'), 'utf8');
+  rmSync(work, { recursive: true, force: true });
+  const player = await GamePage.open(plays, server.url);
+  await player.start({ script });
+
+  // The key wait of the page as a player opens it, then the intro after a key.
+  const context = await waits.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  await page.goto(`${server.url}index.html`);
+  await sleep(2000);
+  await measure('first key wait', waitsRoot, 2);
+  await page.keyboard.press('Space');
+  await sleep(1000);
+  await measure('intro, first scene', waitsRoot, 5);
+  await context.close();
+
+  await player.keyReadsReach(10, 5 * 60000);
+  await sleep(1000);
+  await measure('play (a scoring game)', playsRoot, 5);
+  await player.close();
+} finally {
+  await waits.close();
+  await plays.close();
+  await server.close();
+}
