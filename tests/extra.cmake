@@ -66,5 +66,5 @@ if(VELNOX_NODE)
       --page ${VELNOX_WEB_PAGE} --velnox $<TARGET_FILE:velnox> --bot $<TARGET_FILE:velnox_record_bot>
       --data ${CMAKE_BINARY_DIR} --keep ${CMAKE_BINARY_DIR}/web-shots
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200)
+  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
 endif()
