@@ -19,6 +19,8 @@ PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
 # The page: Debian's emscripten, the acorn its optimizer needs, the stroked
 # fonts it builds in, and busybox's httpd to serve it.
 WEB_PACKAGES=(emscripten node-acorn cmake g++ make gzip hershey-fonts-data console-setup-linux busybox)
+# The browser tests: Debian's Chromium, driven by playwright-core from npm.
+WEB_TEST_PACKAGES=(chromium)
 BUILD=${VELNOX_BUILD_DIR:-build}
 WEB_BUILD=${VELNOX_WEB_BUILD_DIR:-build-wasm}
 WEB_OUT=build-web
@@ -55,6 +57,15 @@ web_build() {
   cmake --build "$WEB_BUILD" -j "$(nproc)"
 }
 
+# What the browser tests need besides the page: Chromium, node and npm (the
+# machine's own when it has them), and tests/web's npm packages as locked.
+web_test_setup() {
+  install_missing "${WEB_TEST_PACKAGES[@]}"
+  command -v node >/dev/null || install_missing nodejs
+  command -v npm >/dev/null || install_missing npm
+  npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+}
+
 # Serves build-web/ with busybox's httpd (told the type of .wasm files), on
 # this machine only unless VELNOX_WEB_ADDR says otherwise (0.0.0.0 for a
 # phone on the same network).
@@ -75,14 +86,14 @@ soak_figures() {
 }
 
 # The whole suite again, built with the address and undefined-behaviour
-# sanitizers.
+# sanitizers; the browser tests, which test the page, are not run again.
 sanitizer_tests() {
   local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan} supp="$PWD/tests/lsan.supp"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF \
     -DVELNOX_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)"
   (cd "$dir" && LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-     ctest --output-on-failure -j "$(nproc)")
+     ctest --output-on-failure -j "$(nproc)" -LE web)
 }
 
 # The sources built as a packager builds them (g++, Release: -O3 warns where
@@ -148,8 +159,13 @@ case "$cmd" in
     ;;
   test)
     install_missing
+    install_missing "${WEB_PACKAGES[@]}"
     build -DVELNOX_WERROR=ON
-    (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
+    web_build
+    web_test_setup
+    # The browser tests (Web.Browser) run in this suite; here they must not
+    # be skipped.
+    (cd "$BUILD" && VELNOX_WEB_REQUIRED=1 ctest --output-on-failure -j "$(nproc)")
     soak_figures "$BUILD" || true
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then
       other_builds

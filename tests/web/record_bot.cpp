@@ -2,7 +2,7 @@
 // a script (the --script format), for the browser tests: a game that scores
 // and beats the record.
 //
-//   record_bot OUT.txt [NAME]
+//   record_bot [--skip-intro] OUT.txt [NAME]
 //
 // The script answers every wait up to the game (speed 10 ms, easy), holds
 // the player's flags frame by frame, and gives every wave's clock reading,
@@ -12,6 +12,8 @@
 // wants a key. With NAME, the script types it at the prompt (a `line`
 // item), starts the next game and shoots its first enemy, then lets the
 // rest land; the run ends at that game's last wait.
+// With --skip-intro the run skips the intro (the program's --skip-intro),
+// and its replays must too.
 // Prints the first game's score and whether the record was beaten; exit
 // status 0 when it was, 1 when not, 2 on errors. Needs VELNOX.BMP in the
 // current folder.
@@ -32,11 +34,14 @@
 
 namespace {
 
-constexpr const char* kKeys =
-    "key space\nkey space\nkey space\nkey space\nkey space\n"
-    "key 3\nkey space\nkey 1\nkey space\nkey space\n";
+// The loading, the intro's three waits (curtain, credits, title), the values.
+constexpr const char* kLoadingKey = "key space\n";
+constexpr const char* kIntroKeys = "key space\nkey space\nkey space\n";
+constexpr const char* kValuesKey = "key space\n";
 // The final key of a game, then the menus again.
-constexpr const char* kNextGameKeys = "key space\nkey 3\nkey space\nkey 1\nkey space\nkey space\n";
+constexpr const char* kNextGameKeys = "key space\n";
+// Speed 3 (10 ms) and its wait, easy and its wait, the instructions.
+constexpr const char* kMenuKeys = "key 3\nkey space\nkey 1\nkey space\nkey space\n";
 constexpr int kWaves = 400;  // clock readings given: more than any game has waves
 
 struct Hold {
@@ -121,12 +126,18 @@ std::string flags_name(uint8_t f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: record_bot OUT.txt [NAME]\n", stderr);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--skip-intro") {
+    velnox::skip_intro = true;
+    args.erase(args.begin());
+  }
+  if (args.empty() || args.size() > 2) {
+    std::fputs("usage: record_bot [--skip-intro] OUT.txt [NAME]\n", stderr);
     return 2;
   }
-  std::string keys = kKeys;
-  if (argc == 3) keys += std::string("line ") + argv[2] + "\n" + kNextGameKeys;
+  const std::string out_path = args[0];
+  std::string keys = std::string(kLoadingKey) + (velnox::skip_intro ? "" : kIntroKeys) + kValuesKey + kMenuKeys;
+  if (args.size() == 2) keys += "line " + args[1] + "\n" + kNextGameKeys + kMenuKeys;
   std::string times;
   for (int k = 0; k < kWaves; ++k) times += "time " + std::to_string(1000000000LL + 3LL * k) + "\n";
 
@@ -152,12 +163,13 @@ int main(int argc, char** argv) {
   host.shutdown(status);
   pc::set_host(nullptr);
 
-  std::FILE* out = std::fopen(argv[1], "w");
+  std::FILE* out = std::fopen(out_path.c_str(), "w");
   if (out == nullptr) {
-    std::fprintf(stderr, "record_bot: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "record_bot: cannot write %s\n", out_path.c_str());
     return 2;
   }
-  std::fputs("# One game played by the aiming player of record_bot.\n", out);
+  std::fprintf(out, "# Played by the aiming player of record_bot%s.\n",
+               velnox::skip_intro ? "; play it with --skip-intro" : "");
   std::fputs(keys.c_str(), out);
   for (const Hold& h : holds) std::fprintf(out, "hold %s %ld\n", flags_name(h.flags).c_str(), h.reads);
   std::fputs(times.c_str(), out);

@@ -10,7 +10,7 @@
 // scoring game; --data: the folder with VELNOX.BMP (the program's build
 // folder); --keep: where shots that differ are written as PNG files.
 // Exits with 77 (skipped) when the page, Chromium or playwright-core is
-// missing. The game runs in real time in the page, so this takes about
+// missing; with VELNOX_WEB_REQUIRED=1 (./setup.sh test) that is a failure. The game runs in real time in the page, so this takes about
 // four minutes: the pages play side by side.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -42,8 +42,9 @@ const { values: opts } = parseArgs({
 const data = opts.data ?? path.dirname(path.dirname(path.resolve(opts.velnox)));
 
 function skip(why) {
-  console.log(`web tests skipped: ${why}`);
-  process.exit(77);
+  const required = process.env.VELNOX_WEB_REQUIRED === '1';
+  console.log(`web tests ${required ? 'cannot run' : 'skipped'}: ${why}`);
+  process.exit(required ? 1 : 77);
 }
 if (!existsSync(path.join(opts.page, 'index.html'))) skip(`no page at ${opts.page} (./setup.sh web-build makes it)`);
 const chromiumPath = findChromium();
@@ -58,9 +59,25 @@ const MINUTE = 60000;
 const headless = new HeadlessProgram(opts.velnox, data);
 let browser, server;
 
+// Whether both the program and the page skip the intro when asked: then the
+// tests that need play but not the intro skip its two minutes.
+let skipIntro = false;
+
 before(async () => {
   server = await serveFolder(opts.page);
   browser = await launchChromium(playwright, chromiumPath);
+  const help = execFileSync(opts.velnox, ['--help']).toString();
+  if (help.includes('--skip-intro')) {
+    const gp = await GamePage.open(browser, server.url);
+    try {
+      // Skipped, the second key read is the values screen's, at once.
+      await gp.start({ script: 'key space\nkey space\n', skipIntro: true });
+      skipIntro = await gp.ended(5000).then(async () => (await gp.keyReads()).length === 2, () => false);
+    } finally {
+      await gp.close();
+    }
+  }
+  figure(`the intro is ${skipIntro ? 'skipped' : 'played'} where the tests need only play`);
 });
 after(async () => {
   await browser?.close();
@@ -243,31 +260,36 @@ describe('the page in Chromium', { concurrency: true }, () => {
     let script;
     try {
       const file = path.join(work, 'game.txt');
-      execFileSync(opts.bot, [file, 'ABC'], { cwd: data, stdio: ['ignore', 'inherit', 'inherit'] });
+      execFileSync(opts.bot, [...(skipIntro ? ['--skip-intro'] : []), file, 'ABC'],
+        { cwd: data, stdio: ['ignore', 'inherit', 'inherit'] });
       script = readFileSync(file, 'utf8');
     } finally {
       rmSync(work, { recursive: true, force: true });
     }
-    const reference = headless.run(script, { trace: true });
+    const reference = headless.run(script, { trace: true, args: skipIntro ? ['--skip-intro'] : [] });
     const frames = parseTrace(reference.trace);
     assert.ok(frames.some((f) => f.game === 1 && f.score > 5000), 'the recorded game beats the record');
     // The page gets the same script without the name: that is typed on the
     // page. Keys and lines are one stream, so the others keep their order.
-    const pageScript = script.split('\n').filter((l) => !l.startsWith('line ')).join('\n');
+    const lines = script.split('\n');
+    const pageScript = lines.filter((l) => !l.startsWith('line ')).join('\n');
+    // The keys read before the name prompt.
+    const keysBeforeName = lines.slice(0, lines.findIndex((l) => l.startsWith('line '))).filter((l) => l.startsWith('key ')).length;
 
     const gp = await GamePage.open(browser, server.url);
     try {
-      await gp.start({ script: pageScript, trace: true });
-      // Once the game has begun (ten keys read), no key is read until the
-      // name prompt: the name typed now waits in the keyboard buffer, as a
-      // player's keys typed ahead do.
-      await gp.keyReadsReach(10, 4 * MINUTE);
+      await gp.start({ script: pageScript, trace: true, skipIntro });
+      // Once the game has begun, no key is read until the name prompt: the
+      // name typed now waits in the keyboard buffer, as a player's keys typed
+      // ahead do. (With a script the run would end at a key wait that finds
+      // the buffer empty and the script's keys used up.)
+      await gp.keyReadsReach(keysBeforeName, 4 * MINUTE);
       await typeName(gp, 'ABC');
       const status = await gp.ended(8 * MINUTE);
       const shots = await gp.shots();
       const reads = await gp.keyReads();
       // The shots up to the name prompt (the first game), then the rest.
-      const split = 11;
+      const split = keysBeforeName + 1;
       await t.test('1b. the scoring game\'s shots equal the headless host\'s', () => {
         assertSameShots('scoring', shots.slice(0, split), reference.shots.slice(0, split));
       });
@@ -292,11 +314,12 @@ describe('the page in Chromium', { concurrency: true }, () => {
     // Through every screen to the game, at the slowest speed (60 ms a frame,
     // so that the five waves last long enough); then nothing scripted: the
     // real keys, touches and gamepad play.
-    const script = 'key space\n'.repeat(5) + 'key 1\nkey space\nkey 1\nkey space\nkey space\n';
+    const waits = skipIntro ? 2 : 5;  // the loading, [the intro's three,] the values
+    const script = 'key space\n'.repeat(waits) + 'key 1\nkey space\nkey 1\nkey space\nkey space\n';
     const gp = await GamePage.open(browser, server.url, { touch: true, init: fakeGamepad });
     try {
-      await gp.start({ script, trace: true });
-      await gp.keyReadsReach(10, 4 * MINUTE);
+      await gp.start({ script, trace: true, skipIntro });
+      await gp.keyReadsReach(waits + 5, 4 * MINUTE);
       await gp.waitFor(() => window.velnoxTest.trace.length > 5, undefined, MINUTE);
       const cdp = await gp.context.newCDPSession(gp.page);
       for (const input of INPUTS) {
