@@ -70,9 +70,10 @@ before(async () => {
   if (help.includes('--skip-intro')) {
     const gp = await GamePage.open(browser, server.url);
     try {
-      // Skipped, the second key read is the values screen's, at once.
+      // Skipped, the values screen's key read follows the loading's at once,
+      // and the speed menu's ends the run; played, the intro lasts minutes.
       await gp.start({ script: 'key space\nkey space\n', skipIntro: true });
-      skipIntro = await gp.ended(5000).then(async () => (await gp.keyReads()).length === 2, () => false);
+      skipIntro = await gp.ended(5000).then(() => true, () => false);
     } finally {
       await gp.close();
     }
