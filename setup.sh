@@ -85,6 +85,12 @@ soak_figures() {
                                games, frames, waves, won, rec, secs }' "$1/Testing/Temporary/LastTest.log"
 }
 
+# The browser tests' figures (the page's weight, its first picture, the
+# tempo and the sound), from their lines in a test log.
+web_figures() {
+  grep -h '^web figure: ' "$1/Testing/Temporary/LastTest.log" | sed 's/^web figure: /web: /' || true
+}
+
 # The whole suite again, built with the address and undefined-behaviour
 # sanitizers; the browser tests, which test the page, are not run again.
 sanitizer_tests() {
@@ -167,6 +173,7 @@ case "$cmd" in
     # be skipped.
     (cd "$BUILD" && VELNOX_WEB_REQUIRED=1 ctest --output-on-failure -j "$(nproc)")
     soak_figures "$BUILD" || true
+    web_figures "$BUILD"
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then
       other_builds
       fuzz_runs

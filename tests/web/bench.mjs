@@ -100,7 +100,7 @@ async function measure(what, root, goal) {
   const s = (performance.now() - t0) / 1000;
   const share = (x) => (100 * x / (HZ * s)).toFixed(2);
   console.log(`${`web page, ${what}`.padEnd(34)} ${share(b.renderers - a.renderers).padStart(6)} % of a core ` +
-    `(renderer; goal under ${goal} %), whole browser ${share(b.total - a.total)} %`);
+    `(renderer${goal ? `; goal under ${goal} %` : ''}), whole browser ${share(b.total - a.total)} %`);
 }
 
 const server = await serveFolder(opts.page);
@@ -127,7 +127,7 @@ try {
   await measure('first key wait', waitsRoot, 2);
   await page.keyboard.press('Space');
   await sleep(1000);
-  await measure('intro, first scene', waitsRoot, 5);
+  await measure('intro, first scene', waitsRoot, null);
   await context.close();
 
   await player.keyReadsReach(10, 5 * 60000);
