@@ -86,9 +86,10 @@ soak_figures() {
 }
 
 # The browser tests' figures (the page's weight, its first picture, the
-# tempo and the sound), from their lines in a test log.
+# tempo and the sound), as the test wrote them.
 web_figures() {
-  grep -h '^web figure: ' "$1/Testing/Temporary/LastTest.log" | sed 's/^web figure: /web: /' || true
+  [ -f "$1/web-figures.txt" ] && sed 's/^/web: /' "$1/web-figures.txt"
+  return 0
 }
 
 # The whole suite again, built with the address and undefined-behaviour

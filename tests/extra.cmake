@@ -65,6 +65,7 @@ if(VELNOX_NODE)
     COMMAND ${VELNOX_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/run.mjs
       --page ${VELNOX_WEB_PAGE} --velnox $<TARGET_FILE:velnox> --bot $<TARGET_FILE:velnox_record_bot>
       --data ${CMAKE_BINARY_DIR} --keep ${CMAKE_BINARY_DIR}/web-shots
+      --figures ${CMAKE_BINARY_DIR}/web-figures.txt
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
 endif()

@@ -3,19 +3,21 @@
 // headless host as the reference.
 //
 //   node tests/web/run.mjs [--page DIR] [--velnox PROGRAM] [--bot PROGRAM] [--data DIR]
-//                          [--keep DIR]
+//                          [--keep DIR] [--figures FILE]
 //
 // --page: the page's folder (build-web/); --velnox: the program, run
 // headless for the reference shots; --bot: record_bot, which writes the
 // scoring game; --data: the folder with VELNOX.BMP (the program's build
-// folder); --keep: where shots that differ are written as PNG files.
+// folder); --keep: where shots that differ are written as PNG files;
+// --figures: a file that gets the figures printed (weight, first picture,
+// tempo, sound), one a line.
 // Exits with 77 (skipped) when the page, Chromium or playwright-core is
 // missing; with VELNOX_WEB_REQUIRED=1 (./setup.sh test) that is a failure. The game runs in real time in the page, so this takes about
 // four minutes: the pages play side by side.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -37,9 +39,11 @@ const { values: opts } = parseArgs({
     bot: { type: 'string', default: path.join(source, 'build/tests/velnox_record_bot') },
     data: { type: 'string' },
     keep: { type: 'string' },
+    figures: { type: 'string' },
   },
 });
 const data = opts.data ?? path.dirname(path.dirname(path.resolve(opts.velnox)));
+if (opts.figures) writeFileSync(opts.figures, '');
 
 function skip(why) {
   const required = process.env.VELNOX_WEB_REQUIRED === '1';
@@ -109,7 +113,10 @@ function assertSameShots(name, page, reference) {
   assert.deepEqual(problems, [], `${name}: the page's screens differ from the headless host's`);
 }
 
-function figure(text) { console.log(`web figure: ${text}`); }
+function figure(text) {
+  console.log(`web figure: ${text}`);
+  if (opts.figures) appendFileSync(opts.figures, `${text}\n`);
+}
 
 // --- Goals, measured and printed, not asserted --------------------------------
 
