@@ -16,7 +16,7 @@ window=""
 out=$(mktemp)
 trap 'rm -f "$out"; [ -n "$window" ] && kill "$window" 2>/dev/null || true' EXIT
 if command -v Xvfb >/dev/null && command -v python3 >/dev/null; then
-  "$here/cpu_xvfb.sh" "$build/app/velnox" >"$out" 2>&1 &
+  "$here/cpu_xvfb.sh" "$build/velnox" >"$out" 2>&1 &
   window=$!
 else
   echo "cpu_web: no Xvfb or python3: the window host is not measured" >&2

@@ -35,14 +35,15 @@ const source = path.resolve(here, '../..');
 const { values: opts } = parseArgs({
   options: {
     page: { type: 'string', default: path.join(source, 'build-web') },
-    velnox: { type: 'string', default: path.join(source, 'build/app/velnox') },
+    velnox: { type: 'string', default: path.join(source, 'build/velnox') },
     bot: { type: 'string', default: path.join(source, 'build/tests/velnox_record_bot') },
     data: { type: 'string' },
     keep: { type: 'string' },
     figures: { type: 'string' },
   },
 });
-const data = opts.data ?? path.dirname(path.dirname(path.resolve(opts.velnox)));
+// VELNOX.BMP is built beside the program.
+const data = opts.data ?? path.dirname(path.resolve(opts.velnox));
 if (opts.figures) writeFileSync(opts.figures, '');
 
 function skip(why) {
