@@ -24,8 +24,7 @@ char probe() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return '-';
   // The drivers that show nothing have no GPU behind them.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || SDL_strcasecmp(driver, "dummy") == 0 ||
-      SDL_strcasecmp(driver, "offscreen") == 0) {
+  if (driver == nullptr || shows_nothing(driver)) {
     SDL_Quit();
     return 's';
   }
@@ -38,11 +37,9 @@ char probe() {
     if ((info.flags & SDL_RENDERER_SOFTWARE) == 0) {
       answer = 'g';
       if (SDL_strncmp(info.name, "opengl", 6) == 0) {
-        using GetString = const unsigned char* (*)(unsigned);
-        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-        constexpr unsigned kGlRenderer = 0x1F01;
-        const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
-        if (name == nullptr || emulated_gl(reinterpret_cast<const char*>(name))) answer = 's';
+        // An OpenGL that cannot say what it runs on is taken for emulated.
+        const char* name = gl_renderer_name(info);
+        if (name == nullptr || emulated_gl(name)) answer = 's';
       }
     }
   }
@@ -58,6 +55,20 @@ bool emulated_gl(const char* gl_renderer) {
   const std::string_view n(gl_renderer);
   return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
          n.find("Software Rasterizer") != n.npos;
+}
+
+const char* gl_renderer_name(const SDL_RendererInfo& info) {
+  if (SDL_strncmp(info.name, "opengl", 6) != 0) return nullptr;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return nullptr;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  return reinterpret_cast<const char*>(get_string(kGlRenderer));
+}
+
+bool shows_nothing(const char* video_driver) {
+  return video_driver != nullptr && (SDL_strcasecmp(video_driver, "offscreen") == 0 ||
+                                     SDL_strcasecmp(video_driver, "dummy") == 0);
 }
 
 bool renderer_has_a_gpu() {

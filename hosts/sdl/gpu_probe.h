@@ -6,6 +6,8 @@
 // answer is yes.
 #pragma once
 
+#include <SDL_render.h>
+
 namespace pc {
 
 // Must be called before SDL is initialised in this process. False when the
@@ -15,5 +17,13 @@ bool renderer_has_a_gpu();
 
 // The renderer name given means an OpenGL that the CPU emulates.
 bool emulated_gl(const char* gl_renderer);
+
+// The name the current OpenGL context gives its renderer (GL_RENDERER), for
+// an SDL renderer that runs on OpenGL; nullptr for any other renderer, or
+// when it cannot be asked.
+const char* gl_renderer_name(const SDL_RendererInfo& info);
+
+// SDL's video drivers that show nothing (offscreen, dummy); false for none.
+bool shows_nothing(const char* video_driver);
 
 }  // namespace pc

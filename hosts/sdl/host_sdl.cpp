@@ -101,12 +101,6 @@ class SdlHost final : public Host {
   int64_t last_pump_ns_ = 0;
 };
 
-// SDL's video drivers that show nothing: taken only when asked for by name.
-bool shows_nothing(const char* driver) {
-  return driver != nullptr &&
-         (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
-}
-
 bool SdlHost::open() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The software renderer draws into the window's own framebuffer, not

@@ -24,12 +24,7 @@ constexpr int kTextW = kTextCols * 8, kTextH = kTextRows * 8;  // 640 x 200
 // True when the renderer runs on an OpenGL that the CPU emulates: scaling
 // and sending only what changed then costs far less than a full GPU frame.
 bool emulated_gpu(const SDL_RendererInfo& info) {
-  if (SDL_strncmp(info.name, "opengl", 6) != 0) return false;
-  using GetString = const unsigned char* (*)(unsigned);
-  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (get_string == nullptr) return false;
-  constexpr unsigned kGlRenderer = 0x1F01;
-  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  const char* name = gl_renderer_name(info);
   return name != nullptr && emulated_gl(name);
 }
 
