@@ -37,6 +37,10 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
   return fd;
 }
 
+namespace {
+
+// The file a write beside `path` and a rename replace: `path`, or what it
+// names when it is a symbolic link.
 std::string rename_target(const std::string& path) {
   namespace fs = std::filesystem;
   fs::path at(path);
@@ -50,6 +54,7 @@ std::string rename_target(const std::string& path) {
   return at.string();
 }
 
+// The pattern for mkstemp of a hidden file beside `path`: DIR/.NAME.XXXXXX
 std::string beside_pattern(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
@@ -59,6 +64,8 @@ std::string beside_pattern(const std::string& path) {
   pattern.append(".XXXXXX");
   return pattern;
 }
+
+}  // namespace
 
 int open_beside(const std::string& path, std::string& temp, std::string& target) {
   struct stat old {};

@@ -16,17 +16,11 @@ namespace pc {
 // `why` (" (a FIFO with no reader)", " (a folder)", or "") on failure.
 int open_output(const std::string& path, bool truncate, std::string& why);
 
-// The file a write beside `path` and a rename replace: `path`, or what it
-// names when it is a symbolic link (so that the link stays a link).
-std::string rename_target(const std::string& path);
-
-// The pattern for mkstemp of a hidden file beside `path`, in its folder (so
-// that a rename over `path` stays on one file system): DIR/.NAME.XXXXXX
-std::string beside_pattern(const std::string& path);
-
-// Makes the hidden file (beside_pattern) that is to take the place of `path`
-// at the end: beside what rename_target names, with the mode of the file it
-// replaces, or 0666 less the umask for a name not taken yet. Its descriptor,
+// Makes the hidden file DIR/.NAME.XXXXXX that is to take the place of `path`
+// at the end, in its folder (so that the rename stays on one file system):
+// beside what `path` names when it is a symbolic link (so that the link stays
+// a link), with the mode of the file it replaces, or 0666 less the umask for
+// a name not taken yet. Its descriptor,
 // with `temp` and `target` set; -1 when it cannot be made.
 int open_beside(const std::string& path, std::string& temp, std::string& target);
 
