@@ -1,9 +1,10 @@
 // Tempo and cost of the waits in real time: 10,000 consecutive delay(1)
 // should take 10 s and 119 frames of delay(10) 1.19 s, each within 1 %,
-// while the waiting costs next to nothing of a core. Measured on the pacer
-// with the machine's clock and sleeper, and through the windowed host itself
-// (SDL's dummy video and sound drivers, so no display is needed). A plain
-// relative sleep is measured beside them for comparison.
+// while the waiting costs next to nothing of a core. Measured on the
+// machine's sleeper alone (sleeps to absolute deadlines one wait apart), and
+// through the windowed host itself (SDL's dummy video and sound drivers, so
+// no display is needed). A plain relative sleep is measured beside them for
+// comparison.
 //   velnox_bench --benchmark_filter=Delay
 // Counters: ratio = elapsed / ideal; game_thread_cpu_% and process_cpu_% =
 // CPU time over elapsed time, in % of one core.
@@ -12,11 +13,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/options.h"
 #include "hosts/sdl/host_sdl.h"
-#include "hosts/shared/pacer.h"
+#include "hosts/shared/sleeper.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host.h"
 #include "platform/pc/pc.h"
@@ -51,27 +53,25 @@ void measure(benchmark::State& state, int waits, unsigned ms, F wait_one,
   }
 }
 
-void run_pacer(benchmark::State& state, int waits, unsigned ms) {
+// Sleeps to absolute deadlines one wait apart, as the window host's pacing
+// sets them, so that a late wake-up is not added to the next wait.
+void run_sleeper(benchmark::State& state, int waits, unsigned ms,
+                 const std::function<void(int64_t)>& sleep_until) {
   pc::request_fine_timers();
-  pc::Pacer pacer;
+  int64_t deadline = pc::monotonic_ns();
   measure(state, waits, ms, [&](int) {
-    pc::pace_wait(pacer, ms, pc::monotonic_ns, pc::sleep_until_ns);
+    deadline += static_cast<int64_t>(ms) * 1'000'000;
+    sleep_until(deadline);
   });
 }
 
-// The same pacing with a sleeper that never spins: the difference in CPU is
-// what the final spin of the real sleeper costs.
-void run_pacer_no_spin(benchmark::State& state, int waits, unsigned ms) {
-  pc::request_fine_timers();
-  pc::Pacer pacer;
-  measure(state, waits, ms, [&](int) {
-    pc::pace_wait(pacer, ms, pc::monotonic_ns, [](int64_t deadline) {
-      timespec ts{static_cast<time_t>(deadline / 1'000'000'000),
-                  static_cast<long>(deadline % 1'000'000'000)};
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-      }
-    });
-  });
+// The same with a sleeper that never spins: the difference in CPU is what
+// the final spin of the real sleeper costs.
+void sleep_without_spin(int64_t deadline) {
+  timespec ts{static_cast<time_t>(deadline / 1'000'000'000),
+              static_cast<long>(deadline % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
 }
 
 void run_plain(benchmark::State& state, int waits, unsigned ms) {
@@ -111,12 +111,12 @@ void run_host(benchmark::State& state, int waits, unsigned ms, bool drawing) {
 }
 
 void BM_Delay1_Plain(benchmark::State& s) { run_plain(s, 10'000, 1); }
-void BM_Delay1_Pacer(benchmark::State& s) { run_pacer(s, 10'000, 1); }
-void BM_Delay1_PacerNoSpin(benchmark::State& s) { run_pacer_no_spin(s, 10'000, 1); }
+void BM_Delay1_Sleeper(benchmark::State& s) { run_sleeper(s, 10'000, 1, pc::sleep_until_ns); }
+void BM_Delay1_SleeperNoSpin(benchmark::State& s) { run_sleeper(s, 10'000, 1, sleep_without_spin); }
 void BM_Delay1_SdlHost(benchmark::State& s) { run_host(s, 10'000, 1, false); }
 void BM_Delay1_SdlHostDrawingAndBeeping(benchmark::State& s) { run_host(s, 10'000, 1, true); }
 void BM_Delay10x119_Plain(benchmark::State& s) { run_plain(s, 119, 10); }
-void BM_Delay10x119_Pacer(benchmark::State& s) { run_pacer(s, 119, 10); }
+void BM_Delay10x119_Sleeper(benchmark::State& s) { run_sleeper(s, 119, 10, pc::sleep_until_ns); }
 void BM_Delay10x119_SdlHost(benchmark::State& s) { run_host(s, 119, 10, true); }
 
 }  // namespace
@@ -124,10 +124,10 @@ void BM_Delay10x119_SdlHost(benchmark::State& s) { run_host(s, 119, 10, true); }
 #define VELNOX_TIMING(name) \
   BENCHMARK(name)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)
 VELNOX_TIMING(BM_Delay1_Plain);
-VELNOX_TIMING(BM_Delay1_Pacer);
-VELNOX_TIMING(BM_Delay1_PacerNoSpin);
+VELNOX_TIMING(BM_Delay1_Sleeper);
+VELNOX_TIMING(BM_Delay1_SleeperNoSpin);
 VELNOX_TIMING(BM_Delay1_SdlHost);
 VELNOX_TIMING(BM_Delay1_SdlHostDrawingAndBeeping);
 VELNOX_TIMING(BM_Delay10x119_Plain);
-VELNOX_TIMING(BM_Delay10x119_Pacer);
+VELNOX_TIMING(BM_Delay10x119_Sleeper);
 VELNOX_TIMING(BM_Delay10x119_SdlHost);

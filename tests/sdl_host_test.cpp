@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hosts/sdl/scaler.h"
-#include "hosts/shared/pacer.h"
+#include "hosts/shared/sleeper.h"
 #include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "hosts/sdl/quiet_stderr.h"
-#include "hosts/shared/pacer.h"
+#include "hosts/shared/sleeper.h"
 #include "hosts/shared/synth.h"
 
 namespace pc {

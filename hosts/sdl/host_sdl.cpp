@@ -25,7 +25,7 @@
 #include "hosts/sdl/keys.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
-#include "hosts/shared/pacer.h"
+#include "hosts/shared/sleeper.h"
 #include "hosts/shared/run_ahead.h"
 #include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"

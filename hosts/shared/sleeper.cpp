@@ -1,31 +1,12 @@
-// Sleep-debt pacing of waits, and the real clock and sleeper behind it.
-#include "hosts/shared/pacer.h"
+// The machine's monotonic clock and the sleeper on it.
+#include "hosts/shared/sleeper.h"
 
 #include <sys/prctl.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace pc {
-
-int64_t Pacer::begin(int64_t now_ns, unsigned ms) {
-  ideal_end_ = now_ns + static_cast<int64_t>(ms) * 1'000'000;
-  return std::max(now_ns, ideal_end_ - debt_);
-}
-
-void Pacer::end(int64_t now_ns) {
-  // Lateness past the ideal end, plus what was still owed and not taken off.
-  debt_ = std::max<int64_t>(0, debt_ + (now_ns - ideal_end_));
-  if (debt_ > kMaxDebtNs) debt_ = 0;
-}
-
-void pace_wait(Pacer& pacer, unsigned ms, const std::function<int64_t()>& clock_ns,
-               const std::function<void(int64_t)>& sleep_until_ns_fn) {
-  const int64_t deadline = pacer.begin(clock_ns(), ms);
-  if (clock_ns() < deadline) sleep_until_ns_fn(deadline);
-  pacer.end(clock_ns());
-}
 
 int64_t monotonic_ns() {
   timespec ts{};
