@@ -92,15 +92,33 @@ function browserRoots() {
   return [...processes()].filter(([, p]) => p.ppid === process.pid).map(([pid]) => pid);
 }
 
-async function measure(what, root, goal) {
+// The page's main thread as Chrome counts it (DevTools' Performance
+// metrics, in seconds): all its tasks, and the script among them.
+async function mainThread(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const get = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+  return { task: get('TaskDuration'), script: get('ScriptDuration') };
+}
+
+async function measure(what, root, goal, cdp) {
   const a = ticks(root);
+  const ma = await mainThread(cdp);
   const t0 = performance.now();
   await sleep(seconds * 1000);
   const b = ticks(root);
+  const mb = await mainThread(cdp);
   const s = (performance.now() - t0) / 1000;
   const share = (x) => (100 * x / (HZ * s)).toFixed(2);
+  const main = (x) => (100 * x / s).toFixed(2);
   console.log(`${`web page, ${what}`.padEnd(34)} ${share(b.renderers - a.renderers).padStart(6)} % of a core ` +
-    `(renderer${goal ? `; goal under ${goal} %` : ''}), whole browser ${share(b.total - a.total)} %`);
+    `(renderer${goal ? `; goal under ${goal} %` : ''}), whole browser ${share(b.total - a.total)} %; ` +
+    `main thread ${main(mb.task - ma.task)} % busy, ${main(mb.script - ma.script)} % in script`);
+}
+
+async function devtools(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
+  return cdp;
 }
 
 const server = await serveFolder(opts.page);
@@ -117,22 +135,24 @@ try {
   const script = readFileSync(path.join(work, 'game.txt'), 'utf8');
   rmSync(work, { recursive: true, force: true });
   const player = await GamePage.open(plays, server.url);
+  const playerTools = await devtools(player.context, player.page);
   await player.start({ script });
 
   // The key wait of the page as a player opens it, then the intro after a key.
   const context = await waits.newContext({ viewport: { width: 960, height: 720 } });
   const page = await context.newPage();
+  const tools = await devtools(context, page);
   await page.goto(`${server.url}index.html`);
   await sleep(2000);
-  await measure('first key wait', waitsRoot, 2);
+  await measure('first key wait', waitsRoot, 2, tools);
   await page.keyboard.press('Space');
   await sleep(1000);
-  await measure('intro, first scene', waitsRoot, null);
+  await measure('intro, first scene', waitsRoot, null, tools);
   await context.close();
 
   await player.keyReadsReach(10, 5 * 60000);
   await sleep(1000);
-  await measure('play (a scoring game)', playsRoot, 5);
+  await measure('play (a scoring game)', playsRoot, 5, playerTools);
   await player.close();
 } finally {
   await waits.close();

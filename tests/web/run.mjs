@@ -17,6 +17,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { request } from 'node:http';
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -118,6 +119,40 @@ function figure(text) {
   console.log(`web figure: ${text}`);
   if (opts.figures) appendFileSync(opts.figures, `${text}\n`);
 }
+
+// --- The test server ------------------------------------------------------
+
+test('the test server serves the page\'s folder and nothing outside it', async () => {
+  const get = (rawPath, method = 'GET') => new Promise((resolve, reject) => {
+    const url = new URL(server.url);
+    const req = request({ host: url.hostname, port: url.port, path: rawPath, method }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+  // Dot segments are taken out of the path as a browser does (so
+  // /../index.html is the folder's own); a '..' hidden by encoded slashes
+  // is refused.
+  const cases = [
+    ['/index.html', 'GET', 200],
+    ['/', 'GET', 200],
+    ['/../index.html', 'GET', 200],
+    ['/%2e%2e/%2e%2e/etc/passwd', 'GET', 404],
+    ['/..%2f..%2fetc%2fpasswd', 'GET', 403],
+    ['/x/..%5c..%5c..%5cetc%5cpasswd', 'GET', 403],
+    ['/no-such-file.js', 'GET', 404],
+    ['/index.html', 'POST', 405],
+  ];
+  try {
+    for (const [p, method, status] of cases) {
+      assert.equal(await get(p, method), status, `${method} ${p}`);
+    }
+  } finally {
+    server.served.length = 0;  // the pages' own requests are checked later
+  }
+});
 
 // --- Goals, measured and printed, not asserted --------------------------------
 
@@ -307,8 +342,9 @@ describe('the page in Chromium', { concurrency: true }, () => {
         assert.ok(reads.length >= split + 4, `the name's keys were read (${reads.length} key reads)`);
         assertSameShots('name', shots.slice(split), reference.shots.slice(split));
         const last = shots[shots.length - 1];
-        assert.ok(last && panelName(last) === panelName(reference.shots[reference.shots.length - 1]),
-          'the panel shows the name');
+        const expected = panelName(reference.shots[reference.shots.length - 1]);
+        assert.ok(/[1-3]/.test(expected), 'the headless host\'s panel shows a name');
+        assert.ok(last && panelName(last) === expected, 'the panel shows the name');
       });
       await t.test('7. no console error and no request outside the folder in the two games', () => {
         assert.deepEqual(gp.errors, []);
@@ -418,13 +454,10 @@ describe('the page in Chromium', { concurrency: true }, () => {
 
 // --- Input helpers ------------------------------------------------------------
 
-// Types the name on the page: into the name field when the page shows it,
-// else as keys to the page.
+// Types the name into the page's name field (#name): its input events give
+// the characters, its Enter ends the line.
 async function typeName(gp, name) {
-  const field = gp.page.locator('#name');
-  if (await field.isVisible().catch(() => false)) {
-    await field.focus();
-  }
+  await gp.page.locator('#name').focus();
   await gp.page.keyboard.type(name);
   await gp.page.keyboard.press('Enter');
 }
