@@ -120,6 +120,20 @@ function figure(text) {
   if (opts.figures) appendFileSync(opts.figures, `${text}\n`);
 }
 
+// --- The npm packages -------------------------------------------------------
+
+test('the npm lock takes every package from the npm registry, with its checksum', () => {
+  const lock = JSON.parse(readFileSync(path.join(here, 'package-lock.json'), 'utf8'));
+  const packages = Object.entries(lock.packages).filter(([name]) => name !== '');
+  assert.ok(packages.length > 0, 'the lock names packages');
+  for (const [name, entry] of packages) {
+    if (entry.resolved !== undefined) {
+      assert.ok(entry.resolved.startsWith('https://registry.npmjs.org/'), `${name} from ${entry.resolved}`);
+    }
+    assert.match(entry.integrity ?? '', /^sha512-/, `${name} has a checksum`);
+  }
+});
+
 // --- The test server ------------------------------------------------------
 
 test('the test server serves the page\'s folder and nothing outside it', async () => {
