@@ -78,11 +78,12 @@ web_serve() {
   busybox httpd -f -p "$WEB_ADDR:$WEB_PORT" -h "$WEB_OUT" -c "$conf"
 }
 
-# The soak's figures, from the shards' lines in a test log.
+# The soak's figures, from the lines its shards leave in the build folder.
 soak_figures() {
+  cat "$1"/soak-shard*.txt 2>/dev/null |
   awk '/^soak shard/ { games += $4; frames += $6; waves += $8; won += $10; rec += $12; secs += $(NF-1) }
        END { if (games) printf "soak: %d games, %d frames, %d waves, %d won, %d records beaten, %.1f s\n",
-                               games, frames, waves, won, rec, secs }' "$1/Testing/Temporary/LastTest.log"
+                               games, frames, waves, won, rec, secs }'
 }
 
 # The browser tests' figures (the page's weight, its first picture, the
