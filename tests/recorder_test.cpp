@@ -46,7 +46,7 @@ class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
-           ("velnox_recorder_" +
+           ("velnox_recorder_" + std::to_string(::getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -333,7 +333,7 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::WindowConfig{});
   ASSERT_NE(host, nullptr);
   pc::set_host(host.get());
-  const fs::path file = fs::path(::testing::TempDir()) / "velnox_sdl_record.txt";
+  const fs::path file = fs::path(::testing::TempDir()) / ("velnox_sdl_record_" + std::to_string(::getpid()) + ".txt");
   pc::Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;

@@ -1,5 +1,6 @@
 // The input script reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScriptFile, LoadsAFileAndReportsMissingOnes) {
   const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / "velnox_script_test.txt").string();
+      (std::filesystem::path(::testing::TempDir()) / ("velnox_script_test_" + std::to_string(::getpid()) + ".txt")).string();
   {
     std::ofstream out(path, std::ios::binary);
     out << "key 1\nline ok\n";

@@ -4,6 +4,7 @@
 // headless.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -245,7 +246,7 @@ TEST_F(VirtualPad, ButtonsGiveKeysOnlyWhileAKeyIsWanted) {
 }
 
 TEST_F(VirtualPad, ARecordOfThePadPlaysAgainHeadless) {
-  const fs::path file = fs::path(::testing::TempDir()) / "velnox_pad_record.txt";
+  const fs::path file = fs::path(::testing::TempDir()) / ("velnox_pad_record_" + std::to_string(::getpid()) + ".txt");
   pc::Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;

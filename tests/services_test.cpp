@@ -1,5 +1,6 @@
 // The PC services on the headless host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +28,7 @@ namespace {
 using velnox_test::Headless;
 
 std::string temp_path(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("velnox_services_" + name)).string();
+  return (std::filesystem::path(::testing::TempDir()) / ("velnox_services_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
 using velnox_test::write_text;
