@@ -56,6 +56,33 @@ bool whole_number(const std::string& text, T& value) {
   return ec == std::errc{} && end == text.data() + text.size();
 }
 
+// The options that take a file or a folder, and the plain switches.
+struct FileOption {
+  const char* name;
+  std::string Options::*member;
+  bool needs_headless;
+};
+constexpr FileOption kFileOptions[] = {
+    {"--script", &Options::script, true},
+    {"--shots", &Options::shots, true},
+    {"--sound-log", &Options::sound_log, true},
+    {"--wav", &Options::wav, true},
+    {"--record", &Options::record, false},
+    {"--trace", &Options::trace, false},
+};
+
+struct SwitchOption {
+  const char* name;
+  bool Options::*member;
+};
+constexpr SwitchOption kSwitches[] = {
+    {"--headless", &Options::headless},
+    {"--fullscreen", &Options::fullscreen},
+    {"--square-pixels", &Options::square_pixels},
+    {"--mute", &Options::mute},
+    {"--skip-intro", &Options::skip_intro},
+};
+
 }  // namespace
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -109,28 +136,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     std::string* text = nullptr;
     bool* on = nullptr;
     bool needs_headless = false;
-    if (name == "--script") {
-      text = &o.script, needs_headless = true;
-    } else if (name == "--shots") {
-      text = &o.shots, needs_headless = true;
-    } else if (name == "--sound-log") {
-      text = &o.sound_log, needs_headless = true;
-    } else if (name == "--wav") {
-      text = &o.wav, needs_headless = true;
-    } else if (name == "--record") {
-      text = &o.record;
-    } else if (name == "--trace") {
-      text = &o.trace;
-    } else if (name == "--headless") {
-      on = &o.headless;
-    } else if (name == "--fullscreen") {
-      on = &o.fullscreen;
-    } else if (name == "--square-pixels") {
-      on = &o.square_pixels;
-    } else if (name == "--mute") {
-      on = &o.mute;
-    } else if (name == "--skip-intro") {
-      on = &o.skip_intro;
+    for (const FileOption& f : kFileOptions) {
+      if (name == f.name) text = &(o.*f.member), needs_headless = f.needs_headless;
+    }
+    for (const SwitchOption& f : kSwitches) {
+      if (name == f.name) on = &(o.*f.member);
+    }
+    if (text != nullptr || on != nullptr) {
+      // A file option or a switch: its value is taken below.
     } else if (name == "--clock") {
       std::string v;
       if (!take(v)) return fail("--clock needs a value (seconds since 1970)");
