@@ -12,7 +12,7 @@ if(VELNOX_FUZZ)
   set(VELNOX_FUZZ_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined
       -fno-omit-frame-pointer)
   # The libraries get coverage without libFuzzer's main.
-  foreach(library velnox_gfx velnox_pc velnox_game velnox_host_shared velnox_host_headless velnox_app)
+  foreach(library velnox_gfx velnox_pc velnox_game velnox_screens velnox_host_shared velnox_host_headless velnox_app)
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${VELNOX_FUZZ_SANITIZE})
     target_link_options(${library} INTERFACE -fsanitize=address,undefined)
   endforeach()

@@ -1,25 +1,11 @@
-# The rooms' include rule, checked over the sources: arrows point down only.
-#   app/            anything below it
-#   hosts/<host>/   itself, hosts/shared/ and platform/
-#   hosts/shared/   itself and platform/
-#   game/, screens/ each other and platform/
-#   platform/pc/    platform/
-#   platform/gfx/   itself only
-# Nothing includes app/ but app/ and the tests, benchmarks and fuzz targets.
-# SDL's headers are the window host's alone, libpng's the shared room's
-# (the shots), the browser's the web host's.
+# The rooms' include rule (cmake/room_rules.cmake), checked over the
+# sources: arrows point down only. SDL's headers are the window host's
+# alone, libpng's the shared room's (the shots), the browser's the web
+# host's: the build cannot hide system headers, so this test is their wall.
 #   cmake -DSOURCE_DIR=<the source tree> -P rooms_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(rooms app hosts/sdl hosts/headless hosts/web hosts/shared game screens platform/pc platform/gfx)
-set(allowed_app app hosts game screens platform)
-set(allowed_hosts/sdl hosts/sdl hosts/shared platform)
-set(allowed_hosts/headless hosts/headless hosts/shared platform)
-set(allowed_hosts/web hosts/web hosts/shared platform)
-set(allowed_hosts/shared hosts/shared platform)
-set(allowed_game game screens platform)
-set(allowed_screens game screens platform)
-set(allowed_platform/pc platform)
-set(allowed_platform/gfx platform/gfx)
+include(${SOURCE_DIR}/cmake/room_rules.cmake)
+set(rooms ${VELNOX_ROOMS})
 
 set(bad "")
 set(files 0)
@@ -33,7 +19,7 @@ foreach(room IN LISTS rooms)
       if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
         set(path ${CMAKE_MATCH_1})
         set(ok FALSE)
-        foreach(to IN LISTS allowed_${room})
+        foreach(to IN LISTS VELNOX_ALLOWED_${room})
           string(LENGTH "${to}/" n)
           string(SUBSTRING "${path}" 0 ${n} head)
           if(head STREQUAL "${to}/")
@@ -41,7 +27,7 @@ foreach(room IN LISTS rooms)
           endif()
         endforeach()
         if(NOT ok)
-          string(REPLACE ";" ", " may "${allowed_${room}}")
+          string(REPLACE ";" ", " may "${VELNOX_ALLOWED_${room}}")
           string(APPEND bad "\n  ${source}: ${path} (${room}/ may include only ${may})")
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")

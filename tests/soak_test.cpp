@@ -190,19 +190,19 @@ TEST_P(Soak, GamesKeepTheInvariantsAfterEveryFrame) {
   v::after_frame = nullptr;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  char line[256];
-  std::snprintf(
-      line, sizeof line,
-      "soak shard %d: %ld games, %ld frames, %ld waves, %ld won, %ld records beaten, %ld frames with "
-      "the ship marked by its beam, %.1f s\n",
-      shard, figures.games, figures.frames, figures.waves, figures.won, figures.records,
-      figures.ship_marked, seconds);
-  std::fputs(line, stdout);
-  // Also kept in the build folder, where the test command sums the shards.
+  // The figures as key=value lines, printed and kept in the build folder,
+  // where the test command sums the shards' figures by name.
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "shard=%d\ngames=%ld\nframes=%ld\nwaves=%ld\nwon=%ld\nrecords_beaten=%ld\n"
+                "frames_ship_marked=%ld\nseconds=%.1f\n",
+                shard, figures.games, figures.frames, figures.waves, figures.won, figures.records,
+                figures.ship_marked, seconds);
+  std::fputs(text, stdout);
   const std::string kept =
       std::string(VELNOX_BINARY_DIR) + "/soak-shard" + std::to_string(shard) + ".txt";
   if (std::FILE* f = std::fopen(kept.c_str(), "w")) {
-    std::fputs(line, f);
+    std::fputs(text, f);
     std::fclose(f);
   }
   EXPECT_EQ(figures.broken, 0) << figures.first_broken;

@@ -9,6 +9,7 @@ set(_web ${PROJECT_SOURCE_DIR}/hosts/web)
 
 # The game.
 add_executable(velnox_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+velnox_room(velnox_web app)
 target_compile_options(velnox_web PRIVATE ${VELNOX_WARNINGS})
 target_link_libraries(velnox_web PRIVATE velnox_app velnox_game velnox_host_web)
 target_link_options(velnox_web PRIVATE
@@ -32,7 +33,7 @@ set_target_properties(velnox_web PROPERTIES
 # The speaker's synthesiser for the audio worklet: a module with no imports.
 add_executable(velnox_web_synth ${_web}/synth_worklet.cpp ${PROJECT_SOURCE_DIR}/hosts/shared/synth.cpp)
 target_compile_options(velnox_web_synth PRIVATE ${VELNOX_WARNINGS})
-target_include_directories(velnox_web_synth PRIVATE ${PROJECT_SOURCE_DIR})
+velnox_room(velnox_web_synth hosts/web)
 target_link_options(velnox_web_synth PRIVATE -sSTANDALONE_WASM --no-entry -fno-exceptions)
 set_target_properties(velnox_web_synth PROPERTIES
   OUTPUT_NAME synth SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${VELNOX_WEB_OUT})
