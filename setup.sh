@@ -1,37 +1,49 @@
 #!/usr/bin/env bash
 # Installs what VELNOX needs on Debian, builds it, and plays or tests it.
-#   ./setup.sh play [options]   build and start the game
-#   ./setup.sh test             build and run the whole test suite, then the
-#                               Release and clang builds, the fuzz targets and
-#                               the suite under sanitizers
+# Each build is a preset of CMakePresets.json (cmake --list-presets).
+#   ./setup.sh play [options]   build (preset play, build/) and start the game
+#   ./setup.sh test             build (preset ci, build/) and run the whole
+#                               test suite, then the Release and clang builds,
+#                               the fuzz targets and the suite under sanitizers
 #                               (VELNOX_QUICK=1 leaves those out)
-#   ./setup.sh build            only install and build
+#   ./setup.sh build            only install and build (preset play)
 #   ./setup.sh web              build the page (build-web/) and serve it at
 #                               http://localhost:8080/ until Ctrl-C
-#   ./setup.sh web-build        only build the page
+#   ./setup.sh web-build        only build the page (preset web)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libpng-dev libgtest-dev
-          libbenchmark-dev hershey-fonts-data console-setup-linux dpkg-dev groff-base
-          clang libclang-rt-14-dev libx11-dev xvfb python3 libxtst6
-          appstream desktop-file-utils)
+# What building and playing need: the compiler and CMake, SDL2, Xlib's
+# headers (fullscreen without a window manager), the console font the 8 x 8
+# face is made from at build time, and the stroked fonts the game loads.
+PLAY_PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libx11-dev
+               hershey-fonts-data console-setup-linux
+               # The program's PNG shots still use libpng; it leaves this list
+               # when the library-free writer serves the program too.
+               libpng-dev)
+# What the checks add: GoogleTest and Benchmark, clang (the clang and fuzz
+# builds; its sanitizer runtime is added by clang's version, see
+# sanitizer_runtime), Xvfb and what the window checks drive it with, and the
+# tools of the install, package, manual page and metadata checks.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang xvfb python3 libxtst6
+               dpkg-dev groff-base appstream desktop-file-utils)
 # The page: Debian's emscripten, the acorn its optimizer needs, the stroked
 # fonts it builds in, and busybox's httpd to serve it.
 WEB_PACKAGES=(emscripten node-acorn cmake g++ make gzip hershey-fonts-data console-setup-linux busybox)
 # The browser tests: Debian's Chromium, driven by playwright-core from npm.
 WEB_TEST_PACKAGES=(chromium)
-BUILD=${VELNOX_BUILD_DIR:-build}
+# The folder of the presets play and ci (where build/velnox lies).
+BUILD=build
+JOBS=$(nproc)
 WEB_BUILD=${VELNOX_WEB_BUILD_DIR:-build-wasm}
 WEB_OUT=build-web
 WEB_PORT=${VELNOX_WEB_PORT:-8080}
 WEB_ADDR=${VELNOX_WEB_ADDR:-127.0.0.1}
 
-# Installs the packages named (the desktop's list by default) that are missing.
+# Installs the packages named that are missing.
 install_missing() {
-  local missing=() wanted=("$@")
-  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
-  for p in "${wanted[@]}"; do
+  local missing=()
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -42,19 +54,27 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-# The build; `build -DVELNOX_WERROR=ON` for the project's own checks.
+# The sanitizers' and libFuzzer's runtime of the clang installed
+# (libclang-rt-<major>-dev).
+sanitizer_runtime() {
+  echo "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+}
+
+# Configures and builds a preset: `build play`, `build ci` (warnings as
+# errors, for the project's own checks).
 build() {
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$JOBS"
 }
 
 # The page, in build-web/: emscripten's build in its own folder, the page's
 # files put together in build-web/. The optimizer finds Debian's acorn only
-# through NODE_PATH when the node on PATH is not Debian's own.
+# through NODE_PATH when the node on PATH is not Debian's own. The preset web,
+# in these folders.
 web_build() {
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  emcmake cmake -S . -B "$WEB_BUILD" -DCMAKE_BUILD_TYPE=MinSizeRel -DVELNOX_WEB_OUT="$PWD/$WEB_OUT" "$@" >/dev/null
-  cmake --build "$WEB_BUILD" -j "$(nproc)"
+  cmake --preset web -B "$WEB_BUILD" -DVELNOX_WEB_OUT="$PWD/$WEB_OUT" "$@" >/dev/null
+  cmake --build "$WEB_BUILD" -j "$JOBS"
 }
 
 # What the browser tests need besides the page: Chromium, node and npm (the
@@ -78,12 +98,14 @@ web_serve() {
   busybox httpd -f -p "$WEB_ADDR:$WEB_PORT" -h "$WEB_OUT" -c "$conf"
 }
 
-# The soak's figures, from the lines its shards leave in the build folder.
+# The soak's figures, summed by name over the key=value lines its shards
+# leave in the build folder.
 soak_figures() {
   cat "$1"/soak-shard*.txt 2>/dev/null |
-  awk '/^soak shard/ { games += $4; frames += $6; waves += $8; won += $10; rec += $12; secs += $(NF-1) }
-       END { if (games) printf "soak: %d games, %d frames, %d waves, %d won, %d records beaten, %.1f s\n",
-                               games, frames, waves, won, rec, secs }'
+  awk -F= 'NF == 2 { sum[$1] += $2 }
+       END { if (sum["games"]) printf "soak: %d games, %d frames, %d waves, %d won, %d records beaten, %.1f s\n",
+                                      sum["games"], sum["frames"], sum["waves"], sum["won"],
+                                      sum["records_beaten"], sum["seconds"] }'
 }
 
 # The browser tests' figures (the page's weight, its first picture, the
@@ -94,42 +116,33 @@ web_figures() {
 }
 
 # The whole suite again, built with the address and undefined-behaviour
-# sanitizers; the browser tests, which test the page, are not run again.
+# sanitizers (preset sanitizers, build-asan/); the browser tests, which test
+# the page, are not run again.
 sanitizer_tests() {
-  local dir=${VELNOX_ASAN_BUILD_DIR:-build-asan} supp="$PWD/tests/lsan.supp"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_SANITIZE=ON -DVELNOX_BENCH=OFF \
-    -DVELNOX_WERROR=ON >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
-  (cd "$dir" && LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-     ctest --output-on-failure -j "$(nproc)" -LE web)
+  build sanitizers
+  ctest --preset sanitizers -j "$JOBS"
 }
 
-# The sources built as a packager builds them (g++, Release: -O3 warns where
-# -O2 does not) and with clang, warnings as errors, so that neither build can
-# break unseen. Built, not run again; the benchmarks are left out.
+# The sources built as a packager builds them (preset release: g++, Release,
+# where -O3 warns where -O2 does not) and with clang (preset clang), warnings
+# as errors, so that neither build can break unseen. Built, not run again.
 other_builds() {
-  local release=${VELNOX_RELEASE_BUILD_DIR:-build-release} clang=${VELNOX_CLANG_BUILD_DIR:-build-clang}
   local start=$SECONDS
-  cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DVELNOX_BENCH=OFF -DVELNOX_WERROR=ON >/dev/null
-  cmake --build "$release" -j "$(nproc)"
+  build release
   echo "release build (g++): $((SECONDS - start)) s"
   start=$SECONDS
-  CC=clang CXX=clang++ cmake -S . -B "$clang" -DCMAKE_BUILD_TYPE=Debug -DVELNOX_BENCH=OFF \
-    -DVELNOX_WERROR=ON >/dev/null
-  cmake --build "$clang" -j "$(nproc)"
+  build clang
   echo "clang build: $((SECONDS - start)) s"
 }
 
-# The libFuzzer targets, built with clang, each run for a while from a copy
+# The libFuzzer targets, built with clang (preset fuzz, build-fuzz/), each run for a while from a copy
 # of its seed corpus (the stroked fonts' files join the .jhf seeds), so that
 # the repository is not written; each prints its runs, inputs per second and
 # coverage. An input that breaks a target is kept in the build folder's
 # crashes/ and the run fails.
 fuzz_runs() {
-  local dir=${VELNOX_FUZZ_BUILD_DIR:-build-fuzz} seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOX_FUZZ=ON \
-    -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF >/dev/null
-  cmake --build "$dir" --target velnox_fuzz -j "$(nproc)"
+  local dir=build-fuzz seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
+  build fuzz
   for name in sprites jhf script console; do
     local work
     work=$(mktemp -d)
@@ -161,19 +174,20 @@ cmd=${1:-play}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   play)
-    install_missing
-    build
+    install_missing "${PLAY_PACKAGES[@]}"
+    build play
     cd "$BUILD" && exec ./velnox "$@"
     ;;
   test)
-    install_missing
+    install_missing "${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "$(sanitizer_runtime)"
     install_missing "${WEB_PACKAGES[@]}"
-    build -DVELNOX_WERROR=ON
+    build ci
     web_build
     web_test_setup
     # The browser tests (Web.Browser) run in this suite; here they must not
     # be skipped.
-    (cd "$BUILD" && VELNOX_WEB_REQUIRED=1 ctest --output-on-failure -j "$(nproc)")
+    VELNOX_WEB_REQUIRED=1 ctest --preset ci -j "$JOBS"
     soak_figures "$BUILD" || true
     web_figures "$BUILD"
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then
@@ -183,8 +197,8 @@ case "$cmd" in
     fi
     ;;
   build)
-    install_missing
-    build
+    install_missing "${PLAY_PACKAGES[@]}"
+    build play
     ;;
   web)
     install_missing "${WEB_PACKAGES[@]}"

@@ -1,4 +1,7 @@
-# End-to-end checks of the install, the Debian package and the manual page.
+# The suite's checks beyond the GoogleTest program: the install, the Debian
+# package, the manual page, the metadata and the menu entry; the window host
+# on a real X server (Xvfb); the page in a real browser (Chromium) with its
+# scoring game's bot; and the build's own warnings-as-errors switch.
 
 add_executable(velnox_shot_check ${CMAKE_CURRENT_SOURCE_DIR}/shot_check.cpp)
 target_compile_options(velnox_shot_check PRIVATE ${VELNOX_WARNINGS})
@@ -69,3 +72,11 @@ if(VELNOX_NODE)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
 endif()
+
+# A user's build never inherits warnings as errors from an earlier check's
+# configure of the same folder.
+add_test(NAME Build.WarningsAsErrorsOnlyWhenAsked
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/werror_check
+          "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/werror_check.cmake)
+set_tests_properties(Build.WarningsAsErrorsOnlyWhenAsked PROPERTIES TIMEOUT 120)
