@@ -135,11 +135,11 @@ other_builds() {
   echo "clang build: $((SECONDS - start)) s"
 }
 
-# The libFuzzer targets, built with clang (preset fuzz, build-fuzz/), each run for a while from a copy
-# of its seed corpus (the stroked fonts' files join the .jhf seeds), so that
-# the repository is not written; each prints its runs, inputs per second and
-# coverage. An input that breaks a target is kept in the build folder's
-# crashes/ and the run fails.
+# The libFuzzer targets, built with clang (preset fuzz, build-fuzz/), each
+# run for a while from a copy of its seed corpus (the stroked fonts' files
+# join the .jhf seeds), so that the repository is not written; each prints
+# its runs, inputs per second and coverage. An input that breaks a target is
+# kept in the build folder's crashes/ and the run fails.
 fuzz_runs() {
   local dir=build-fuzz seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
   build fuzz

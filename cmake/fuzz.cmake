@@ -1,6 +1,5 @@
-# libFuzzer targets, built with clang in a folder of their own:
-#   CXX=clang++ cmake -S . -B build-fuzz -DVELNOX_FUZZ=ON -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF
-#   cmake --build build-fuzz --target velnox_fuzz
+# libFuzzer targets, built with clang in a folder of their own (build-fuzz/):
+#   cmake --preset fuzz && cmake --build --preset fuzz
 # The game's code is instrumented for coverage and checked by the address and
 # undefined-behaviour sanitizers; each target is fuzz/<name>_fuzz.
 option(VELNOX_FUZZ "Build the libFuzzer targets (clang only)" OFF)

@@ -73,10 +73,17 @@ if(VELNOX_NODE)
   set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
 endif()
 
-# A user's build never inherits warnings as errors from an earlier check's
-# configure of the same folder.
-add_test(NAME Build.WarningsAsErrorsOnlyWhenAsked
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/werror_check
-          "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/werror_check.cmake)
-set_tests_properties(Build.WarningsAsErrorsOnlyWhenAsked PROPERTIES TIMEOUT 120)
+# The build itself: a user's build never inherits warnings as errors from
+# an earlier check's configure of the same folder, and the program
+# configures without the test tooling.
+foreach(row IN ITEMS "werror WarningsAsErrorsOnlyWhenAsked" "no-test-tools ConfiguresWithoutTestTooling")
+  separate_arguments(row)
+  list(GET row 0 check)
+  list(GET row 1 name)
+  set(name Build.${name})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${check} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/build_check_${check} "-DGENERATOR=${CMAKE_GENERATOR}"
+            -DCXX=${CMAKE_CXX_COMPILER} -P ${CMAKE_CURRENT_SOURCE_DIR}/build_checks.cmake)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endforeach()
