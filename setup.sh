@@ -69,11 +69,13 @@ build() {
 
 # The page, in build-web/: emscripten's build in its own folder, the page's
 # files put together in build-web/. The optimizer finds Debian's acorn only
-# through NODE_PATH when the node on PATH is not Debian's own. The preset web,
-# in these folders.
+# through NODE_PATH when the node on PATH is not Debian's own. Through the
+# preset named (web, or web-ci with warnings as errors), in these folders.
 web_build() {
+  local preset=$1
+  shift
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  cmake --preset web -B "$WEB_BUILD" -DVELNOX_WEB_OUT="$PWD/$WEB_OUT" "$@" >/dev/null
+  cmake --preset "$preset" -B "$WEB_BUILD" -DVELNOX_WEB_OUT="$PWD/$WEB_OUT" "$@" >/dev/null
   cmake --build "$WEB_BUILD" -j "$JOBS"
 }
 
@@ -183,7 +185,7 @@ case "$cmd" in
     install_missing "$(sanitizer_runtime)"
     install_missing "${WEB_PACKAGES[@]}"
     build ci
-    web_build
+    web_build web-ci
     web_test_setup
     # The browser tests (Web.Browser) run in this suite; here they must not
     # be skipped.
@@ -202,12 +204,12 @@ case "$cmd" in
     ;;
   web)
     install_missing "${WEB_PACKAGES[@]}"
-    web_build
+    web_build web
     web_serve
     ;;
   web-build)
     install_missing "${WEB_PACKAGES[@]}"
-    web_build
+    web_build web
     ;;
   *)
     echo "usage: $0 play [options] | test | build | web | web-build" >&2
