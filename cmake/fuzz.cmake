@@ -35,4 +35,20 @@ if(VELNOX_FUZZ)
     target_link_libraries(${name} PRIVATE velnox_app velnox_game velnox_host_headless velnox_host_shared)
     add_dependencies(velnox_fuzz ${name})
   endforeach()
+
+  # `ctest --preset fuzz`: each target from its seed corpus for a fixed
+  # number of inputs with a fixed seed, so that a run is repeatable. What it
+  # finds goes to the build folder (fuzz/found/<name>, and an input that
+  # breaks a target to fuzz/crashes/), never into the repository's corpus.
+  # ./setup.sh test runs the targets for a time instead (fuzz_runs).
+  enable_testing()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/crashes)
+  foreach(name console jhf script sprites)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found/${name})
+    add_test(NAME Fuzz.${name}
+      COMMAND ${name}_fuzz -runs=20000 -seed=1 -timeout=10
+              -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/crashes/
+              ${CMAKE_BINARY_DIR}/fuzz/found/${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(Fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  endforeach()
 endif()
