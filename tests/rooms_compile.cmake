@@ -3,7 +3,8 @@
 # before including this file.
 #   room_flags(ROOM)                    the flags of ROOM's first source:
 #                                       sets room_command, room_directory
-#                                       and room_source
+#                                       and room_source (empty when the
+#                                       build compiles no source of ROOM)
 #   compile_probe(PROBE RESULT ARGS...) compiles PROBE with those flags and
 #                                       ARGS; RESULT is 0 when it compiles
 if(NOT EXISTS ${COMPILE_COMMANDS})
@@ -28,7 +29,7 @@ function(room_flags room)
       return()
     endif()
   endforeach()
-  message(FATAL_ERROR "no source of ${room}/ in ${COMPILE_COMMANDS}")
+  set(room_source "" PARENT_SCOPE)
 endfunction()
 
 function(compile_probe probe result)

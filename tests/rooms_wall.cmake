@@ -3,31 +3,37 @@
 # exactly when the rooms' rule (cmake/room_rules.cmake) lets that room
 # include it; so a wrong include fails in the target that holds it. One
 # header of each room is probed, preprocessed only (a missing header is the
-# preprocessor's error).
+# preprocessor's error), with the flags of each room the build compiles.
 #   cmake -DCOMPILE_COMMANDS=<file> -DSOURCE_DIR=<tree> -DWORK=<folder> -P rooms_wall.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/cmake/room_rules.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/rooms_compile.cmake)
 
-# A header of each room that needs no system library's headers.
-set(probes
-  app/options.h
-  hosts/sdl/host_sdl.h
-  hosts/headless/host_headless.h
-  hosts/web/host_web.h
-  hosts/shared/stop.h
-  game/state.h
-  screens/menus.h
-  platform/pc/pc.h
-  platform/gfx/gfx.h)
-# The rooms whose sources the native build compiles (the web host's are the
-# page's build's).
-set(rooms app hosts/sdl hosts/headless hosts/shared game screens platform/pc platform/gfx)
+# A header of each room, the first by name that includes no system
+# library's headers (those are the tests' wall, not the include path's).
+set(probes "")
+foreach(room IN LISTS VELNOX_ROOMS)
+  file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${room}/*.h)
+  list(SORT headers)
+  foreach(header IN LISTS headers)
+    file(STRINGS ${SOURCE_DIR}/${header} system REGEX "#[ \t]*include[ \t]*<(SDL|png|emscripten|X11)")
+    if(NOT system)
+      list(APPEND probes ${header})
+      break()
+    endif()
+  endforeach()
+endforeach()
 
 set(bad "")
 set(checked 0)
-foreach(room IN LISTS rooms)
+set(rooms 0)
+foreach(room IN LISTS VELNOX_ROOMS)
   room_flags(${room})
+  if(NOT room_source)
+    message(STATUS "${room}/: this build compiles none of its sources")
+    continue()
+  endif()
+  math(EXPR rooms "${rooms} + 1")
   foreach(header IN LISTS probes)
     set(may FALSE)
     foreach(to IN LISTS VELNOX_ALLOWED_${room})
@@ -48,7 +54,10 @@ foreach(room IN LISTS rooms)
   endforeach()
 endforeach()
 file(REMOVE_RECURSE ${WORK})
+if(rooms EQUAL 0)
+  message(FATAL_ERROR "no room's sources in ${COMPILE_COMMANDS}")
+endif()
 if(bad)
   message(FATAL_ERROR "the build's include paths against the rooms' rule:${bad}")
 endif()
-message(STATUS "${checked} includes compile exactly where the rooms' rule allows them")
+message(STATUS "${checked} includes of ${probes} in ${rooms} rooms compile exactly where the rooms' rule allows them")
