@@ -171,7 +171,8 @@ void SdlHost::wait(unsigned ms) {
     sleep_to(until);
   } else if (run_.lead_at(now) < 0) {
     // Behind real time the waits make up the lag without sleeping; the
-    // screen and the events are still seen to as they fall due.
+    // screen, the sound and the events are still seen to as they fall due.
+    speaker_.flush();
     present_if_due(now);
     pump_if_due();
   }
@@ -201,6 +202,7 @@ void SdlHost::catch_up() {
   if (until > now) {
     sleep_to(until);
   } else {
+    speaker_.flush();
     present_if_due(now);
     pump();
   }
@@ -215,6 +217,8 @@ void SdlHost::stamp_screen() {
 }
 
 void SdlHost::sleep_to(int64_t until) {
+  // The speaker's changes go to the device once a sleep, not one by one.
+  speaker_.flush();
   // A present due this close is made at once rather than woken for.
   constexpr int64_t kCloseEnoughNs = 2 * kMsNs;
   for (;;) {
@@ -244,6 +248,7 @@ void SdlHost::wait_for_key() {
   const uint64_t before = keys_pushed_;
   end_if_stopped();
   KeyWanted wanted(*this);
+  speaker_.flush();
   pump();
   while (keys_pushed_ == before) {
     present_if_due(std::numeric_limits<int64_t>::max());
