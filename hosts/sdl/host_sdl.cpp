@@ -69,6 +69,8 @@ class SdlHost final : public Host {
 
  private:
   void close();
+  // Whether the window should try SDL's renderer rather than its framebuffer.
+  static bool wants_gpu(const char* video_driver);
   void pump();
   void pump_if_due();
   // A stop request (Ctrl-C, a signal) ends the run with status 0.
@@ -109,12 +111,7 @@ bool SdlHost::open() {
   // Signals are the front end's (they request a stop, hosts/shared/stop.h);
   // SDL's own would turn them into quit events only while events are read.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Asked before SDL starts here: the answer may need a GL library that this
-  // process should never load.
-  const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool gpu = !(render != nullptr && SDL_strcasecmp(render, "software") == 0) &&
-                   !shows_nothing(asked) && renderer_has_a_gpu();
   QuietStderr quiet;  // the display libraries SDL tries on the way
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     quiet.restore();
@@ -134,7 +131,7 @@ bool SdlHost::open() {
     close();
     return false;
   }
-  if (!window_.open(config_, gpu)) {
+  if (!window_.open(config_, wants_gpu(driver))) {
     close();
     return false;
   }
@@ -145,6 +142,14 @@ bool SdlHost::open() {
   run_.set_lead(window_.refresh_ns());
   run_.start(monotonic_ns());
   return true;
+}
+
+bool SdlHost::wants_gpu(const char* video_driver) {
+  // Answered without loading GL, which this process should never load on a
+  // GPU that the CPU emulates.
+  const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return !(render != nullptr && SDL_strcasecmp(render, "software") == 0) &&
+         renderer_has_a_gpu(video_driver);
 }
 
 void SdlHost::close() {
