@@ -45,7 +45,8 @@ bool SdlSpeaker::open() {
     return false;
   }
   // The device may keep a period of its own choosing.
-  stream_.set_period(have.samples != 0 ? have.samples : want.samples);
+  period_ = have.samples != 0 ? have.samples : want.samples;
+  stream_.set_period(period_);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -67,8 +68,17 @@ void SDLCALL SdlSpeaker::callback(void* self, Uint8* stream, int len) {
   // A paused SDL device still wakes its thread every period to play
   // silence; sleeping here wakes it not at all until there is sound again.
   speaker.stream_.sleep_while_idle();
-  speaker.stream_.fill(reinterpret_cast<float*>(stream),
-                       static_cast<std::size_t>(len) / sizeof(float), monotonic_ns());
+  const int64_t now = monotonic_ns();
+  const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+  speaker.stream_.fill(reinterpret_cast<float*>(stream), n, now);
+  // Each of the block's samples reaches the device this long after the game
+  // time it stands for.
+  const int64_t delay = now - (speaker.stream_.stream_time_ns() -
+                               static_cast<int64_t>(n) * 1'000'000'000 / kSampleRate);
+  speaker.total_delay_.fetch_add(delay, std::memory_order_relaxed);
+  if (delay > speaker.longest_delay_.load(std::memory_order_relaxed)) {
+    speaker.longest_delay_.store(delay, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace pc

@@ -49,8 +49,14 @@ class SdlSpeaker {
   }
   // Whether the device's thread sleeps now (a silence, or suspended).
   bool asleep() { return device_ != 0 && stream_.asleep(); }
-  // The callbacks so far.
+  // The callbacks so far, and the longest and the total delay yet from a change to the
+  // callback that hands its sound to the device (the sound's delay, less
+  // what the device itself holds): for the benchmarks.
   uint64_t callbacks() const { return callbacks_.load(std::memory_order_relaxed); }
+  int64_t longest_delay_ns() const { return longest_delay_.load(std::memory_order_relaxed); }
+  int64_t total_delay_ns() const { return total_delay_.load(std::memory_order_relaxed); }
+  // The device's period, in samples.
+  unsigned period() const { return period_; }
 
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int len);
@@ -58,7 +64,10 @@ class SdlSpeaker {
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
   SpeakerStream stream_;
+  unsigned period_ = 0;
   std::atomic<uint64_t> callbacks_{0};
+  std::atomic<int64_t> longest_delay_{0};
+  std::atomic<int64_t> total_delay_{0};  // over the callbacks
 };
 
 }  // namespace pc
