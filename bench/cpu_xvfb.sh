@@ -5,7 +5,10 @@
 # of one core the game took, how often it woke up and its thread count: the first key wait, the
 # intro's first and third scenes, and play with the beam firing; then the
 # intro's tempo (its real length up to the curtain's key wait against its
-# length in game time, taken from a headless run) and the peak memory.
+# length in game time, taken from a headless run), the peak memory and the
+# time from start to the first picture (start_xvfb.py). Each figure is put
+# beside the one measured before the sound slept in silences and before the
+# start lost its GPU probe (cpu_xvfb_before.txt, which says how), as a ratio.
 #   bench/cpu_xvfb.sh [path/to/velnox]   (default: build/velnox)
 # Needs Xvfb (Debian package xvfb) and python3; takes about two and a half
 # minutes, since the intro is measured whole. With VELNOX_BENCH_SHOTS=DIR the
@@ -55,17 +58,24 @@ ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
 wakeups() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$game/status"; }
 hz=$(getconf CLK_TCK)
-# Prints the share of one core the game took over the next $2 seconds.
+# The figure before the change: before KEY FIELD (1: CPU, 2: wake-ups).
+before() { awk -v k="$1" -v f="$2" '$1 == k { print $(f + 1) }' "$here/cpu_xvfb_before.txt"; }
+ratio() { awk -v now="$1" -v was="$2" 'BEGIN { if (was > 0) printf "x%.2f", now / was; else print "-" }'; }
+# Prints the share of one core the game took over the next $3 seconds, and
+# how often it woke, beside the figures before (phase key $2).
 measure() {
   local a b wa wb
+  local a b wa wb cpu wake
   a=$(ticks)
   wa=$(wakeups)
-  sleep "$2"
+  sleep "$3"
   b=$(ticks)
   wb=$(wakeups)
-  awk -v what="$1" -v t="$((b - a))" -v hz="$hz" -v s="$2" -v n="$(threads)" -v w="$((wb - wa))" \
-    'BEGIN { printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s, %d threads\n", what,
-             100 * t / (hz * s), w / s, n }'
+  cpu=$(awk -v t="$((b - a))" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.2f", 100 * t / (hz * s) }')
+  wake=$(awk -v w="$((wb - wa))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
+  printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s, %d threads;" "$1" "$cpu" "$wake" "$(threads)"
+  printf " before %s %%, %s/s: CPU %s, wake-ups %s\n" "$(before "$2" 1)" "$(before "$2" 2)" \
+    "$(ratio "$cpu" "$(before "$2" 1)")" "$(ratio "$wake" "$(before "$2" 2)")"
   if [ -n "${VELNOX_BENCH_SHOTS:-}" ]; then
     python3 "$here/xkeys.py" F12 sleep:0.3
     mkdir -p "$VELNOX_BENCH_SHOTS"
@@ -83,12 +93,12 @@ at_key_wait() {
 }
 
 sleep 2
-measure "key wait (loading screen)" 8
+measure "key wait (loading screen)" keywait 8
 start=$(keys down:space stamp up:space)   # the intro starts at the press
 sleep 1
-measure "intro, scene 1 (the name)" 8
+measure "intro, scene 1 (the name)" intro1 8
 sleep 14                         # scene 3 begins about 16 s after the key
-measure "intro, scene 3 (30 anos)" 10
+measure "intro, scene 3 (30 anos)" intro3 10
 # The curtain's key wait ends the scenes: seen twice 50 ms apart.
 while kill -0 "$game" 2>/dev/null; do
   if at_key_wait; then
@@ -105,10 +115,17 @@ sleep 2
 # Play: move right with the beam firing, then left.
 keys down:Shift_R down:Alt_L sleep:4 up:Shift_R down:Shift_L sleep:4 up:Shift_L up:Alt_L &
 player=$!
-measure "play, firing" 8
+measure "play, firing" play 8
 wait "$player"
 kill -0 "$game" 2>/dev/null || { echo "cpu_xvfb: the game ended early:" >&2; cat "$work/stderr" >&2; exit 1; }
 awk -v real="$((end - start))" -v game="$intro_ms" 'BEGIN {
   printf "intro tempo                    %.0f ms in the window for %.0f ms of game time: %+.2f %%\n",
          real, game, 100 * (real / game - 1) }'
-awk '/^VmHWM:/ { printf "peak memory                    %.1f MB\n", $2 / 1024 }' "/proc/$game/status"
+peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$game/status")
+printf "peak memory                    %s MB (goal: under 40 MB); before %s MB: %s\n" "$peak" \
+  "$(before memory 1)" "$(ratio "$peak" "$(before memory 1)")"
+kill "$game" 2>/dev/null || true
+first=$(python3 "$here/start_xvfb.py" "$prog" 10)
+echo "$first"
+ms=$(echo "$first" | awk '{ for (i = 1; i < NF; ++i) if ($i == "median") print $(i + 1) }')
+printf "start to first picture         before %s ms: %s\n" "$(before start 1)" "$(ratio "$ms" "$(before start 1)")"

@@ -31,8 +31,11 @@ bool SdlSpeaker::open() {
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 256;  // 5.3 ms a callback
+  // A period as long as the key-to-sound delay allows: the fewer, larger
+  // wakes the better.
+  want.samples = static_cast<Uint16>(SpeakerStream::kPeriodSamples);
   want.callback = &SdlSpeaker::callback;
+  stream_.reopen();
   want.userdata = this;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -41,21 +44,41 @@ bool SdlSpeaker::open() {
     close();
     return false;
   }
+  // The device may keep a period of its own choosing.
+  period_ = have.samples != 0 ? have.samples : want.samples;
+  stream_.set_period(period_);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlSpeaker::close() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  // A callback asleep holds SDL's lock on the device, which closing takes.
+  if (device_ != 0) {
+    stream_.wake_for_close();
+    SDL_CloseAudioDevice(device_);
+  }
   device_ = 0;
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystem_ = false;
 }
 
 void SDLCALL SdlSpeaker::callback(void* self, Uint8* stream, int len) {
-  static_cast<SdlSpeaker*>(self)->stream_.fill(reinterpret_cast<float*>(stream),
-                                                static_cast<std::size_t>(len) / sizeof(float),
-                                                monotonic_ns());
+  auto& speaker = *static_cast<SdlSpeaker*>(self);
+  speaker.callbacks_.fetch_add(1, std::memory_order_relaxed);
+  // A paused SDL device still wakes its thread every period to play
+  // silence; sleeping here wakes it not at all until there is sound again.
+  speaker.stream_.sleep_while_idle();
+  const int64_t now = monotonic_ns();
+  const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+  speaker.stream_.fill(reinterpret_cast<float*>(stream), n, now);
+  // Each of the block's samples reaches the device this long after the game
+  // time it stands for.
+  const int64_t delay = now - (speaker.stream_.stream_time_ns() -
+                               static_cast<int64_t>(n) * 1'000'000'000 / kSampleRate);
+  speaker.total_delay_.fetch_add(delay, std::memory_order_relaxed);
+  if (delay > speaker.longest_delay_.load(std::memory_order_relaxed)) {
+    speaker.longest_delay_.store(delay, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace pc

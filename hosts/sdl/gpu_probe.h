@@ -1,19 +1,24 @@
-// Whether SDL's renderer runs on a real GPU here. An OpenGL that the CPU
+// Whether SDL's renderer would run on a real GPU here. An OpenGL that the CPU
 // emulates (as under Xvfb, or a machine without a GPU driver) costs more
 // than the host's own scaling into the window's framebuffer, and its library
-// keeps some 70 MB and thirty threads once loaded; so the question is asked
-// in a short-lived child process, and this one loads no GL at all unless the
-// answer is yes.
+// keeps some 70 MB and thirty threads once loaded; so the question is
+// answered without loading any GL: from the display server's extensions for
+// direct rendering on X11, from the GPU devices present elsewhere.
 #pragma once
 
 #include <SDL_render.h>
 
 namespace pc {
 
-// Must be called before SDL is initialised in this process. False when the
-// renderer is SDL's software one, the CPU emulates the GPU, or the question
-// cannot be answered.
-bool renderer_has_a_gpu();
+// After SDL's video has started on `video_driver`. False when the display
+// offers no direct rendering (the CPU would emulate the GPU) or the driver
+// shows nothing; a yes is checked again on the renderer itself
+// (emulated_gl), since only a GL library can tell for sure.
+bool renderer_has_a_gpu(const char* video_driver);
+
+// The display server's extensions that mean direct rendering on a GPU:
+// true when one of `extensions` is among them.
+bool direct_rendering(bool (*has_extension)(const char* name));
 
 // The renderer name given means an OpenGL that the CPU emulates.
 bool emulated_gl(const char* gl_renderer);

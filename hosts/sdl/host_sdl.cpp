@@ -69,6 +69,8 @@ class SdlHost final : public Host {
 
  private:
   void close();
+  // Whether the window should try SDL's renderer rather than its framebuffer.
+  static bool wants_gpu(const char* video_driver);
   void pump();
   void pump_if_due();
   // A stop request (Ctrl-C, a signal) ends the run with status 0.
@@ -109,12 +111,7 @@ bool SdlHost::open() {
   // Signals are the front end's (they request a stop, hosts/shared/stop.h);
   // SDL's own would turn them into quit events only while events are read.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Asked before SDL starts here: the answer may need a GL library that this
-  // process should never load.
-  const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool gpu = !(render != nullptr && SDL_strcasecmp(render, "software") == 0) &&
-                   !shows_nothing(asked) && renderer_has_a_gpu();
   QuietStderr quiet;  // the display libraries SDL tries on the way
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     quiet.restore();
@@ -134,7 +131,7 @@ bool SdlHost::open() {
     close();
     return false;
   }
-  if (!window_.open(config_, gpu)) {
+  if (!window_.open(config_, wants_gpu(driver))) {
     close();
     return false;
   }
@@ -145,6 +142,14 @@ bool SdlHost::open() {
   run_.set_lead(window_.refresh_ns());
   run_.start(monotonic_ns());
   return true;
+}
+
+bool SdlHost::wants_gpu(const char* video_driver) {
+  // Answered without loading GL, which this process should never load on a
+  // GPU that the CPU emulates.
+  const char* render = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return !(render != nullptr && SDL_strcasecmp(render, "software") == 0) &&
+         renderer_has_a_gpu(video_driver);
 }
 
 void SdlHost::close() {
@@ -171,7 +176,8 @@ void SdlHost::wait(unsigned ms) {
     sleep_to(until);
   } else if (run_.lead_at(now) < 0) {
     // Behind real time the waits make up the lag without sleeping; the
-    // screen and the events are still seen to as they fall due.
+    // screen, the sound and the events are still seen to as they fall due.
+    speaker_.flush();
     present_if_due(now);
     pump_if_due();
   }
@@ -201,6 +207,7 @@ void SdlHost::catch_up() {
   if (until > now) {
     sleep_to(until);
   } else {
+    speaker_.flush();
     present_if_due(now);
     pump();
   }
@@ -215,6 +222,8 @@ void SdlHost::stamp_screen() {
 }
 
 void SdlHost::sleep_to(int64_t until) {
+  // The speaker's changes go to the device once a sleep, not one by one.
+  speaker_.flush();
   // A present due this close is made at once rather than woken for.
   constexpr int64_t kCloseEnoughNs = 2 * kMsNs;
   for (;;) {
@@ -244,6 +253,7 @@ void SdlHost::wait_for_key() {
   const uint64_t before = keys_pushed_;
   end_if_stopped();
   KeyWanted wanted(*this);
+  speaker_.flush();
   pump();
   while (keys_pushed_ == before) {
     present_if_due(std::numeric_limits<int64_t>::max());
