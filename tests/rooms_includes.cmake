@@ -6,8 +6,9 @@
 #   platform/pc/    platform/
 #   platform/gfx/   itself only
 # Nothing includes app/ but app/ and the tests, benchmarks and fuzz targets.
-# SDL's headers are the window host's alone, libpng's the shared room's
-# (the shots), the browser's the web host's.
+# SDL's headers are the window host's alone, the browser's the web host's;
+# libpng's are no room's (the program writes its PNG files itself; the tests
+# and the build's tools decode and write them with libpng).
 #   cmake -DSOURCE_DIR=<the source tree> -P rooms_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 set(rooms app hosts/sdl hosts/headless hosts/web hosts/shared game screens platform/pc platform/gfx)
@@ -48,8 +49,8 @@ foreach(room IN LISTS rooms)
         set(header ${CMAKE_MATCH_1})
         if(header MATCHES "^SDL" AND NOT room STREQUAL "hosts/sdl")
           string(APPEND bad "\n  ${source}: <${header}> (SDL is the window host's)")
-        elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$" AND NOT room STREQUAL "hosts/shared")
-          string(APPEND bad "\n  ${source}: <${header}> (libpng is the shots', in hosts/shared)")
+        elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$")
+          string(APPEND bad "\n  ${source}: <${header}> (the program links no libpng: png_encode.h writes PNG files)")
         elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "hosts/web")
           string(APPEND bad "\n  ${source}: <${header}> (the browser is the web host's)")
         endif()
