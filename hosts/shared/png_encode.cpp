@@ -67,53 +67,77 @@ uint32_t hash3(const uint8_t* p) {
   return (v * 2654435761U) >> (32 - kHashBits);
 }
 
+struct Match {
+  int length;             // 0 when there is none of kMinMatch bytes
+  std::size_t distance;
+};
+
+// Literals and matches for `data`. Each position's longest match is looked
+// for among the last kMaxChain positions that began with the same three
+// bytes; a match is put off by one byte when the next byte begins a longer
+// one (lazy matching), unless it is long enough already.
 std::vector<Token> find_matches(std::span<const uint8_t> data) {
+  constexpr int kLongEnough = 32;
   const std::size_t n = data.size();
   const uint8_t* d = data.data();
-  std::vector<int32_t> head(std::size_t{1} << kHashBits, -1);
-  std::vector<int32_t> prev(kWindow, -1);
+  std::vector<int64_t> head(std::size_t{1} << kHashBits, -1);
+  std::vector<int64_t> prev(kWindow, -1);
   std::vector<Token> tokens;
   tokens.reserve(n / 8 + 16);
   auto insert = [&](std::size_t i) {
     if (i + kMinMatch > n) return;
     const uint32_t h = hash3(d + i);
     prev[i & (kWindow - 1)] = head[h];
-    head[h] = static_cast<int32_t>(i);
+    head[h] = static_cast<int64_t>(i);
+  };
+  auto longest = [&](std::size_t i) {
+    Match best{0, 0};
+    if (i + kMinMatch > n) return best;
+    const auto limit = static_cast<int>(std::min<std::size_t>(kMaxMatch, n - i));
+    int64_t c = head[hash3(d + i)];
+    for (int tries = 0; c >= 0 && tries < kMaxChain; ++tries) {
+      const auto cand = static_cast<std::size_t>(c);
+      if (i - cand > kWindow) break;
+      // A candidate can only be longer if it matches at the best length.
+      const auto at = static_cast<std::size_t>(best.length);
+      if (d[cand + at] == d[i + at]) {
+        int len = 0;
+        while (len < limit && d[cand + static_cast<std::size_t>(len)] == d[i + static_cast<std::size_t>(len)]) ++len;
+        if (len > best.length) {
+          best = {len, i - cand};
+          if (len == limit) break;
+        }
+      }
+      const int64_t next = prev[cand & (kWindow - 1)];
+      if (next >= c) break;  // the slot was taken by a newer position
+      c = next;
+    }
+    if (best.length < kMinMatch) best = {0, 0};
+    return best;
   };
   std::size_t i = 0;
+  Match m = longest(0);
   while (i < n) {
-    int best = 0;
-    std::size_t best_distance = 0;
-    if (i + kMinMatch <= n) {
-      const int limit = static_cast<int>(std::min<std::size_t>(kMaxMatch, n - i));
-      int32_t c = head[hash3(d + i)];
-      for (int tries = 0; c >= 0 && tries < kMaxChain; ++tries) {
-        const auto cand = static_cast<std::size_t>(c);
-        if (i - cand > kWindow) break;
-        // A candidate can only be longer if it matches at the best length.
-        if (d[cand + static_cast<std::size_t>(best)] == d[i + static_cast<std::size_t>(best)]) {
-          int len = 0;
-          while (len < limit && d[cand + static_cast<std::size_t>(len)] == d[i + static_cast<std::size_t>(len)]) ++len;
-          if (len > best) {
-            best = len;
-            best_distance = i - cand;
-            if (len == limit) break;
-          }
-        }
-        const int32_t next = prev[cand & (kWindow - 1)];
-        if (next >= c) break;  // the slot was taken by a newer position
-        c = next;
-      }
-    }
-    if (best >= kMinMatch) {
-      tokens.push_back({static_cast<uint16_t>(best), static_cast<uint16_t>(best_distance)});
-      for (int k = 0; k < best; ++k) insert(i + static_cast<std::size_t>(k));
-      i += static_cast<std::size_t>(best);
-    } else {
+    if (m.length == 0) {
       tokens.push_back({d[i], 0});
       insert(i);
-      ++i;
+      m = longest(++i);
+      continue;
     }
+    insert(i);
+    if (m.length < kLongEnough) {
+      const Match next = longest(i + 1);
+      if (next.length > m.length) {
+        tokens.push_back({d[i], 0});
+        ++i;
+        m = next;
+        continue;
+      }
+    }
+    tokens.push_back({static_cast<uint16_t>(m.length), static_cast<uint16_t>(m.distance)});
+    for (int k = 1; k < m.length; ++k) insert(i + static_cast<std::size_t>(k));
+    i += static_cast<std::size_t>(m.length);
+    m = longest(i);
   }
   return tokens;
 }
