@@ -72,6 +72,20 @@ const Bytes kStreams[] = {
        std::shuffle(v.begin(), v.end(), gen);
        return v;
      }},
+    {"RunsCopiesAndNoiseMixed", [] {
+       // Stretches of noise, of runs and of copies from up to 40 KB back.
+       std::mt19937 gen(8);
+       std::vector<uint8_t> v(90'000);
+       for (std::size_t i = 0; i < v.size();) {
+         const auto kind = gen() % 3;
+         const std::size_t distance = 1 + gen() % 40'000;
+         for (std::size_t k = 1 + gen() % 600; k > 0 && i < v.size(); --k, ++i) {
+           if (kind == 0 || i < distance) v[i] = static_cast<uint8_t>(gen() % 5);
+           else v[i] = v[i - (kind == 1 ? 1 : distance)];
+         }
+       }
+       return v;
+     }},
     {"EveryMatchLength", [] {
        std::vector<uint8_t> v;
        for (int len = 3; len <= 258; ++len) {
