@@ -239,8 +239,7 @@ TEST_P(WindowPresent, OnlyTheChangedRowsAreSent) {
     refresh();
     EXPECT_EQ(window.sent().rows - before.rows, want);
     EXPECT_EQ(window.sent().presents - before.presents, want > 0 ? 1U : 0U);
-    if (std::string(d.name) == "SpriteDrawnAndWiped") EXPECT_EQ(want, 0U);
-    else EXPECT_GT(want, 0U);
+    EXPECT_EQ(want == 0, std::string(d.name) == "SpriteDrawnAndWiped") << "rows changed: " << want;
     EXPECT_LT(want, static_cast<uint64_t>(gfx::kHeight)) << "a part of the screen only";
   }
 }
