@@ -39,7 +39,7 @@ if(VELNOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS ${VELNOX_DATA_DEPENDS})
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, libpng16-16, ${VELNOX_DATA_DEPENDS}")
+    "libc6, libgcc-s1, libstdc++6, libsdl2-2.0-0, ${VELNOX_DATA_DEPENDS}")
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -119,7 +119,7 @@ mode_package() {
   [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
   local depends dep
   depends=$(dpkg-deb -f "$deb" Depends)
-  for dep in libsdl2-2.0-0 libpng16-16 hershey-fonts-data; do
+  for dep in libsdl2-2.0-0 hershey-fonts-data; do
     # Each dependency stands as a whole name, maybe with a version.
     echo ", $depends," | grep -Eq ", ${dep}( \([^)]*\))?," || fail "Depends lacks $dep: $depends"
   done

@@ -1,7 +1,9 @@
 # The rooms' include rule (cmake/room_rules.cmake), checked over the
 # sources: arrows point down only. SDL's headers are the window host's
-# alone, libpng's the shared room's (the shots), the browser's the web
-# host's: the build cannot hide system headers, so this test is their wall.
+# alone, the browser's the web host's; libpng's are no room's (the program
+# writes its PNG files itself; the tests and the build's tools decode and
+# write them with libpng). The build cannot hide system headers, so this
+# test is their wall.
 #   cmake -DSOURCE_DIR=<the source tree> -P rooms_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/cmake/room_rules.cmake)
@@ -34,8 +36,8 @@ foreach(room IN LISTS rooms)
         set(header ${CMAKE_MATCH_1})
         if(header MATCHES "^SDL" AND NOT room STREQUAL "hosts/sdl")
           string(APPEND bad "\n  ${source}: <${header}> (SDL is the window host's)")
-        elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$" AND NOT room STREQUAL "hosts/shared")
-          string(APPEND bad "\n  ${source}: <${header}> (libpng is the shots', in hosts/shared)")
+        elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$")
+          string(APPEND bad "\n  ${source}: <${header}> (the program links no libpng: png_encode.h writes PNG files)")
         elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "hosts/web")
           string(APPEND bad "\n  ${source}: <${header}> (the browser is the web host's)")
         endif()

@@ -27,8 +27,8 @@
 #include "hosts/sdl/window.h"
 #include "hosts/shared/sleeper.h"
 #include "hosts/shared/run_ahead.h"
+#include "hosts/shared/shown_screen.h"
 #include "hosts/shared/stop.h"
-#include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
@@ -214,8 +214,7 @@ void SdlHost::catch_up() {
 }
 
 void SdlHost::stamp_screen() {
-  const uint64_t version = gfx::graphics_open() ? (gfx::screen_version() << 1) | 1U
-                                                : text_version() << 1;
+  const uint64_t version = shown_version();
   if (version == stamped_version_) return;
   stamped_version_ = version;
   screen_stamp_ns_ = run_.game_ns();

@@ -13,13 +13,11 @@
 #include "hosts/sdl/gpu_probe.h"
 #include "hosts/shared/png.h"
 #include "platform/gfx/gfx.h"
-#include "platform/pc/host_services.h"
 
 namespace pc {
 namespace {
 
 constexpr int64_t kMsNs = 1'000'000;
-constexpr int kTextW = kTextCols * 8, kTextH = kTextRows * 8;  // 640 x 200
 
 // True when the renderer runs on an OpenGL that the CPU emulates: scaling
 // and sending only what changed then costs far less than a full GPU frame.
@@ -28,14 +26,33 @@ bool emulated_gpu(const SDL_RendererInfo& info) {
   return name != nullptr && emulated_gl(name);
 }
 
-// The colours of the graphics or the text screen as ARGB.
-std::array<uint32_t, 4> argb_palette(bool graphics) {
+// The shown screen's colours as ARGB; the four that a colour number's two
+// bits can name (those past the palette's end black).
+std::array<uint32_t, 4> argb_palette(const ShownScreen& shown) {
   std::array<uint32_t, 4> palette{};
   for (std::size_t c = 0; c < palette.size(); ++c) {
-    const uint8_t* rgb = graphics ? gfx::kPalette[c] : kTextPalette[c < 2 ? c : 0];
+    const uint8_t* rgb = shown.palette[c < shown.palette.size() ? c : 0];
     palette[c] = 0xFF000000U | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
   }
   return palette;
+}
+
+// The window events after which the whole window is drawn again: those
+// that may have lost or resized what it showed.
+bool repaints(Uint8 event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return true;
+    default:
+      return false;  // moved, entered, left, focus...
+  }
 }
 
 }  // namespace
@@ -46,7 +63,7 @@ bool SdlWindow::fail() {
   return false;
 }
 
-bool SdlWindow::open(const WindowConfig& config, bool gpu) {
+bool SdlWindow::open(const WindowConfig& config, bool gpu, bool any_renderer) {
   config_ = config;
   // A comfortable size: the largest whole scale that fits well on the desktop.
   const int frame_h = config_.square_pixels ? gfx::kHeight : 240;
@@ -81,7 +98,7 @@ bool SdlWindow::open(const WindowConfig& config, bool gpu) {
   if (!use_surface_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     SDL_RendererInfo info{};
-    if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+    if (renderer_ != nullptr && !any_renderer && SDL_GetRendererInfo(renderer_, &info) == 0 &&
         ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || emulated_gpu(info))) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
@@ -91,7 +108,7 @@ bool SdlWindow::open(const WindowConfig& config, bool gpu) {
   if (use_surface_ && SDL_GetWindowSurface(window_) == nullptr) return fail();
   if (renderer_ != nullptr) {
     text_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, kTextW, kTextH);
+                                  SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
     gfx_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                  SDL_TEXTUREACCESS_STREAMING, gfx::kWidth, gfx::kHeight);
     if (text_tex_ == nullptr || gfx_tex_ == nullptr) return fail();
@@ -122,13 +139,10 @@ void SdlWindow::window_event(const SDL_WindowEvent& e) {
   if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_RESIZED) {
     relayout_ = true;
   }
-  dirty_ = true;  // exposed, resized, restored, moved to another display...
+  if (repaints(e.event)) dirty_ = true;
 }
 
-void SdlWindow::device_reset() {
-  dirty_ = true;
-  shown_version_ = std::numeric_limits<uint64_t>::max();
-}
+void SdlWindow::device_reset() { dirty_ = true; }
 
 // ---------------------------------------------------------------------------
 // The window's own keys.
@@ -167,44 +181,71 @@ void SdlWindow::refresh_rate() {
 // ---------------------------------------------------------------------------
 // Presenting.
 
-bool SdlWindow::screen_changed() const {
-  const bool graphics = gfx::graphics_open();
-  const uint64_t version = graphics ? gfx::screen_version() : text_version();
-  return dirty_ || graphics != shown_graphics_ || version != shown_version_;
-}
+bool SdlWindow::screen_changed() const { return dirty_ || shown_version() != shown_version_; }
 
 void SdlWindow::present_if_due(int64_t now_ns, int64_t deadline_ns) {
   if (!screen_changed()) return;
   if (now_ns < next_present_ns()) return;
+  const ShownScreen shown = shown_screen(text_);
+  const bool full = dirty_ || shown.graphics != shown_graphics_ ||
+                    shown_pixels_.size() != static_cast<std::size_t>(shown.width) * shown.height;
+  const Drawn drawn = use_surface_ ? draw_surface(shown, full) : draw_renderer(shown, full);
+  if (drawn == Drawn::kNothing) return;
+  // A failure waits a refresh too rather than being tried again at once.
   last_present_ns_ = now_ns;
-  if (use_surface_) {
-    const bool graphics = gfx::graphics_open();
-    draw_surface(graphics, graphics ? gfx::screen_version() : text_version());
-    return;
-  }
+  if (drawn == Drawn::kFailed) return;
+  ++sent_.presents;
+  if (use_surface_) return;
   // Vsync only when waiting for the display cannot hold the wait past its end.
   const int vsync = deadline_ns - now_ns > refresh_ns_ + 2 * kMsNs ? 1 : 0;
   if (vsync != vsync_) {
     SDL_RenderSetVSync(renderer_, vsync);
     vsync_ = vsync;
   }
-  draw();
   SDL_RenderPresent(renderer_);
 }
 
-const uint8_t* SdlWindow::source(bool graphics) {
-  if (graphics) return gfx::screen();
-  indexed_.resize(static_cast<std::size_t>(kTextW) * kTextH);
-  render_text_screen(indexed_.data());
-  return indexed_.data();
+void SdlWindow::find_changes(const ShownScreen& shown, bool full) {
+  const int w = shown.width, h = shown.height;
+  spans_.clear();
+  if (full) {
+    shown_pixels_.assign(shown.pixels, shown.pixels + static_cast<std::ptrdiff_t>(w) * h);
+    spans_.push_back({0, h - 1, 0, w - 1});
+  } else {
+    // The graphics screen says which rows were drawn on since it was shown;
+    // the text screen changes seldom and is looked at whole.
+    const uint64_t* drawn = shown.graphics ? gfx::row_versions() : nullptr;
+    for (int y = 0; y < h; ++y) {
+      if (drawn != nullptr && drawn[y] <= shown_gfx_version_) continue;
+      const uint8_t* now = shown.pixels + static_cast<std::ptrdiff_t>(y) * w;
+      uint8_t* was = shown_pixels_.data() + static_cast<std::ptrdiff_t>(y) * w;
+      if (std::equal(now, now + w, was)) continue;
+      int a = 0, b = w - 1;
+      while (now[a] == was[a]) ++a;
+      while (now[b] == was[b]) --b;
+      std::copy(now + a, now + b + 1, was + a);
+      // Rows next to each other go as one rectangle.
+      if (!spans_.empty() && spans_.back().y1 == y - 1) {
+        Span& s = spans_.back();
+        s.y1 = y;
+        s.x0 = std::min(s.x0, a);
+        s.x1 = std::max(s.x1, b);
+      } else {
+        spans_.push_back({y, y, a, b});
+      }
+    }
+  }
+  shown_graphics_ = shown.graphics;
+  shown_version_ = shown_version();
+  shown_gfx_version_ = gfx::screen_version();
+  dirty_ = false;
+  for (const Span& s : spans_) sent_.rows += static_cast<uint64_t>(s.y1 - s.y0 + 1);
 }
 
-void SdlWindow::draw_surface(bool graphics, uint64_t version) {
-  const int sw = graphics ? gfx::kWidth : kTextW;
-  const int sh = graphics ? gfx::kHeight : kTextH;
-  const uint8_t* pixels = source(graphics);
+SdlWindow::Drawn SdlWindow::draw_surface(const ShownScreen& shown, bool full) {
+  const int sw = shown.width, sh = shown.height;
   SDL_Surface* window = SDL_GetWindowSurface(window_);
-  if (window == nullptr) return;
+  if (window == nullptr) return Drawn::kFailed;
   // Straight into the window's framebuffer when it is 32-bit RGB, else
   // through a shadow picture of the same size.
   const Uint32 format = window->format->format;
@@ -212,8 +253,8 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
   if (!direct && (shadow_ == nullptr || shadow_->w != window->w || shadow_->h != window->h)) {
     if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
     shadow_ = SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (shadow_ == nullptr) return;
-    dirty_ = true;
+    if (shadow_ == nullptr) return Drawn::kFailed;
+    full = true;
   }
   SDL_Surface* target = direct ? window : shadow_;
   // The picture is laid out in the size the window really has, which SDL's
@@ -229,46 +270,27 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
     relayout_ = false;
   }
   const int out_w = real_w_, out_h = real_h_;
-  const bool full = dirty_ || graphics != shown_graphics_ || scaler_.src_w() != sw ||
-                    scaler_.out_w() != out_w || scaler_.out_h() != out_h ||
-                    shown_pixels_.size() != static_cast<std::size_t>(sw) * sh;
-  shown_graphics_ = graphics;
-  shown_version_ = version;
-  dirty_ = false;
-
-  const std::array<uint32_t, 4> palette = argb_palette(graphics);
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  full = full || scaler_.src_w() != sw || scaler_.src_h() != sh || scaler_.out_w() != out_w ||
+         scaler_.out_h() != out_h;
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return Drawn::kFailed;
+  find_changes(shown, full);
+  const std::array<uint32_t, 4> palette = argb_palette(shown);
   auto* out = static_cast<uint32_t*>(target->pixels);
   const int pitch = target->pitch / 4;
   rects_.clear();
   if (full) {
     scaler_.configure(out_w, out_h, sw, sh, config_.square_pixels);
     SDL_FillRect(target, nullptr, 0);
-    scaler_.draw(pixels, palette.data(), out, pitch, 0, 0, sw - 1, sh - 1);
+    scaler_.draw(shown.pixels, palette.data(), out, pitch, 0, 0, sw - 1, sh - 1);
     rects_.push_back({0, 0, window->w, window->h});
   } else {
-    // The changed columns within each band of eight rows.
-    for (int band = 0; band < sh; band += 8) {
-      int x0 = sw, x1 = -1;
-      for (int y = band; y < std::min(band + 8, sh); ++y) {
-        const uint8_t* now = pixels + static_cast<std::ptrdiff_t>(y) * sw;
-        const uint8_t* was = shown_pixels_.data() + static_cast<std::ptrdiff_t>(y) * sw;
-        if (std::equal(now, now + sw, was)) continue;
-        int a = 0, b = sw - 1;
-        while (now[a] == was[a]) ++a;
-        while (now[b] == was[b]) --b;
-        x0 = std::min(x0, a);
-        x1 = std::max(x1, b);
-      }
-      if (x1 < x0) continue;
-      const PixelRect r = scaler_.draw(pixels, palette.data(), out, pitch, x0, band, x1,
-                                       std::min(band + 7, sh - 1));
+    for (const Span& s : spans_) {
+      const PixelRect r = scaler_.draw(shown.pixels, palette.data(), out, pitch, s.x0, s.y0, s.x1, s.y1);
       if (r.w > 0 && r.h > 0) rects_.push_back({r.x, r.y, r.w, r.h});
     }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  shown_pixels_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(sw) * sh);
-  if (rects_.empty()) return;
+  if (rects_.empty()) return Drawn::kNothing;
   if (!direct) {
     for (SDL_Rect& r : rects_) {
       SDL_Rect to = r;
@@ -276,17 +298,7 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
     }
   }
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-}
-
-void SdlWindow::upload(bool graphics) {
-  const int w = graphics ? gfx::kWidth : kTextW;
-  const int h = graphics ? gfx::kHeight : kTextH;
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const std::array<uint32_t, 4> colours = argb_palette(graphics);
-  const uint8_t* pixels = source(graphics);
-  argb_.resize(count);
-  for (std::size_t i = 0; i < count; ++i) argb_[i] = colours[pixels[i] & 3];
-  SDL_UpdateTexture(graphics ? gfx_tex_ : text_tex_, nullptr, argb_.data(), w * 4);
+  return Drawn::kSent;
 }
 
 bool SdlWindow::ensure_crisp(int w, int h) {
@@ -300,19 +312,27 @@ bool SdlWindow::ensure_crisp(int w, int h) {
   return true;
 }
 
-void SdlWindow::draw() {
-  const bool graphics = gfx::graphics_open();
-  const uint64_t version = graphics ? gfx::screen_version() : text_version();
-  if (graphics != shown_graphics_ || version != shown_version_) upload(graphics);
-  shown_graphics_ = graphics;
-  shown_version_ = version;
-  dirty_ = false;
+SdlWindow::Drawn SdlWindow::draw_renderer(const ShownScreen& shown, bool full) {
+  find_changes(shown, full);
+  if (spans_.empty()) return Drawn::kNothing;
+  // The changed rectangles into the screen's texture, which keeps the rest.
+  SDL_Texture* source = shown.graphics ? gfx_tex_ : text_tex_;
+  const std::array<uint32_t, 4> colours = argb_palette(shown);
+  for (const Span& s : spans_) {
+    const int w = s.x1 - s.x0 + 1, h = s.y1 - s.y0 + 1;
+    argb_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    uint32_t* out = argb_.data();
+    for (int y = s.y0; y <= s.y1; ++y) {
+      const uint8_t* row = shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.width;
+      for (int x = s.x0; x <= s.x1; ++x) *out++ = colours[row[x] & 3];
+    }
+    const SDL_Rect rect{s.x0, s.y0, w, h};
+    SDL_UpdateTexture(source, &rect, argb_.data(), w * 4);
+  }
 
-  SDL_Texture* source = graphics ? gfx_tex_ : text_tex_;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const ViewLayout view = layout_view(out_w, out_h, graphics ? gfx::kWidth : kTextW,
-                                      graphics ? gfx::kHeight : kTextH, config_.square_pixels);
+  const ViewLayout view = layout_view(out_w, out_h, shown.width, shown.height, config_.square_pixels);
   const SDL_Rect frame{view.frame_x, view.frame_y, view.frame_w, view.frame_h};
   // Nearest neighbour to a whole multiple, then one smooth step to the frame.
   const bool two_steps = view.smooth_step() && SDL_RenderTargetSupported(renderer_) &&
@@ -325,6 +345,7 @@ void SdlWindow::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, two_steps ? crisp_ : source, nullptr, &frame);
+  return Drawn::kSent;
 }
 
 }  // namespace pc

@@ -1,7 +1,8 @@
 // Indexed PNG pictures made in memory without any library: 8 bits a pixel,
-// each pixel's value its colour number in the palette, the image data in
-// stored (uncompressed) deflate blocks. The page's screenshot button uses it;
-// the files decode like the desktop's shots, pixel for pixel.
+// each pixel's value its colour number in the palette, the image data
+// compressed with deflate (LZ77 matches and Huffman codes of its own). The
+// hosts' shots, the window's screenshots and the page's screenshot button
+// all take their files from here.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +17,11 @@ namespace pc {
 std::vector<uint8_t> encode_indexed_png(const uint8_t* pixels, int width, int height,
                                         std::span<const uint8_t[3]> palette);
 
-// The screen shown now as colour numbers and their palette: the 320 x 200
-// graphics screen itself, or the 640 x 200 text screen drawn into `text`.
-// Both kinds of shot take this picture.
-struct ShownPicture {
-  const uint8_t* pixels;
-  int width, height;
-  std::span<const uint8_t[3]> palette;
-};
-ShownPicture shown_picture(std::vector<uint8_t>& text);
-
-// The screen shown now (shown_picture) in the same form.
+// The screen shown now (shown_screen.h) as such a file.
 std::vector<uint8_t> encode_shown_screen();
+
+// The zlib stream (RFC 1950) of `data`: one deflate block with its own
+// Huffman codes. Given for the tests, which inflate it independently.
+std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data);
 
 }  // namespace pc

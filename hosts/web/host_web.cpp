@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/shared/png_encode.h"
+#include "hosts/shared/shown_screen.h"
 #include "hosts/web/web_data.h"
 #include "platform/gfx/hershey.h"
 #include "platform/gfx/gfx.h"
@@ -48,12 +49,10 @@ EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text
 namespace pc {
 namespace {
 
-constexpr int kTextW = kTextCols * 8, kTextH = kTextRows * 8;  // 640 x 200
-
 // One display refresh as the page measures it: how far the game may run ahead.
 int64_t refresh_ns = RunAhead::kDefaultLeadNs;
 uint64_t keys_pushed = 0;
-uint64_t shown_version = std::numeric_limits<uint64_t>::max();
+uint64_t flushed_version = std::numeric_limits<uint64_t>::max();
 
 int64_t real_ns() { return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6)); }
 
@@ -63,29 +62,18 @@ bool push(uint8_t ascii, uint8_t scan) {
   return true;
 }
 
-// The shown screen's version: the graphics or text screen's, told apart.
-uint64_t screen_version() {
-  return gfx::graphics_open() ? (gfx::screen_version() << 1) | 1U : text_version() << 1;
-}
-
 // The screen shown now as colour numbers, and its size.
-std::vector<uint8_t> shown;
-const uint8_t* shown_screen(int& width, int& height) {
-  if (gfx::graphics_open()) {
-    width = gfx::kWidth;
-    height = gfx::kHeight;
-    return gfx::screen();
-  }
-  width = kTextW;
-  height = kTextH;
-  shown.resize(static_cast<std::size_t>(kTextW) * kTextH);
-  render_text_screen(shown.data());
-  return shown.data();
+std::vector<uint8_t> text_pixels;
+const uint8_t* shown_pixels(int& width, int& height) {
+  const ShownScreen shown = shown_screen(text_pixels);
+  width = shown.width;
+  height = shown.height;
+  return shown.pixels;
 }
 
 std::vector<char> digits;
 const char* screen_digits(int& width, int& height) {
-  const uint8_t* pixels = shown_screen(width, height);
+  const uint8_t* pixels = shown_pixels(width, height);
   const auto n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   digits.resize(n + 1);
   for (std::size_t k = 0; k < n; ++k) digits[k] = static_cast<char>('0' + (pixels[k] & 3));
@@ -128,9 +116,9 @@ void WebHost::flush() {
     web_speaker(changes_.data(), static_cast<int>(changes_.size() / 2));
     changes_.clear();
   }
-  const uint64_t version = screen_version();
-  if (version != shown_version) {
-    shown_version = version;
+  const uint64_t version = shown_version();
+  if (version != flushed_version) {
+    flushed_version = version;
     web_screen_changed();
   }
 }
@@ -264,10 +252,10 @@ EMSCRIPTEN_KEEPALIVE void velnox_set_refresh(double ms) {
 int shown_width = 0;
 EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_screen() {
   int height = 0;
-  return pc::shown_screen(shown_width, height);
+  return pc::shown_pixels(shown_width, height);
 }
 EMSCRIPTEN_KEEPALIVE int velnox_screen_width() { return shown_width; }
-EMSCRIPTEN_KEEPALIVE int velnox_screen_graphics() { return gfx::graphics_open() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int velnox_screen_graphics() { return pc::graphics_shown() ? 1 : 0; }
 // The colours of the graphics screen (four) or the text screen (two), as
 // red, green and blue bytes.
 EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_palette(int graphics) {

@@ -81,6 +81,11 @@ int getmaxx();
 const uint8_t* screen();
 // Grows whenever a pixel may have changed, so hosts present only on change.
 uint64_t screen_version();
+// For each of the kHeight rows, the screen_version at which a drawing last
+// touched it: a host that showed the screen at version v need look again
+// only at the rows whose entry is above v. (A row is touched by a drawing
+// that may leave it as it was, and never missed by one that changes it.)
+const uint64_t* row_versions();
 
 // The 8 glyph rows of character c in the 8 x 8 face (top row first, bit 7 the
 // leftmost pixel). The text console draws with the same face.

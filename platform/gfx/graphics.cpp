@@ -20,9 +20,18 @@ namespace {
 
 uint8_t g_screen[kHeight][kWidth];
 uint64_t g_version = 0;
+uint64_t g_row_version[kHeight] = {};
 bool g_open = false;
 uint8_t g_color = 3;
 uint8_t g_fill = 3;
+
+// A drawing may have changed rows top..bottom (clipped to the screen): the
+// screen's version grows and those rows take it.
+void changed(long long top, long long bottom) {
+  ++g_version;
+  const long long lo = std::max(top, 0LL), hi = std::min(bottom, kHeight - 1LL);
+  for (long long y = lo; y <= hi; ++y) g_row_version[y] = g_version;
+}
 
 inline bool on_screen(long long x, long long y) {
   return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
@@ -130,7 +139,7 @@ void reset_graphics() {
 
 void cleardevice() {
   std::memset(g_screen, 0, sizeof g_screen);
-  ++g_version;
+  changed(0, kHeight - 1);
 }
 
 void setcolor(int c) { g_color = static_cast<uint8_t>(c & 3); }
@@ -152,18 +161,18 @@ void bar(int left, int top, int right, int bottom) {
   if (left > right || top > bottom) return;
   const auto n = static_cast<std::size_t>(right - left + 1);
   for (int y = top; y <= bottom; ++y) std::memset(&g_screen[y][left], g_fill, n);
-  ++g_version;
+  changed(top, bottom);
 }
 
 void line(int x1, int y1, int x2, int y2) {
   draw_line(x1, y1, x2, y2, g_color);
-  ++g_version;
+  changed(std::min(y1, y2), std::max(y1, y2));
 }
 
 void putpixel(int x, int y, int c) {
   if (!on_screen(x, y)) return;
   g_screen[y][x] = static_cast<uint8_t>(c & 3);
-  ++g_version;
+  changed(y, y);
 }
 
 int getpixel(int x, int y) { return on_screen(x, y) ? g_screen[y][x] : 0; }
@@ -178,7 +187,7 @@ void scroll_up(int rows) {
     std::memcpy(g_screen[y], g_screen[y + rows], static_cast<std::size_t>(n) * kWidth);
   }
   std::memset(&g_screen[kHeight - rows][0], 0, static_cast<std::size_t>(rows) * kWidth);
-  ++g_version;
+  changed(0, kHeight - 1);
 }
 
 void putimage(int x, int y, std::span<const uint8_t> image, int op) {
@@ -200,7 +209,7 @@ void putimage(int x, int y, std::span<const uint8_t> image, int op) {
       default: put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d | c); }); break;
     }
   }
-  ++g_version;
+  changed(y, y + rows - 1);
 }
 
 std::size_t imagesize(int w, int h) {
@@ -213,5 +222,7 @@ int getmaxx() { return kWidth - 1; }
 const uint8_t* screen() { return &g_screen[0][0]; }
 
 uint64_t screen_version() { return g_version; }
+
+const uint64_t* row_versions() { return g_row_version; }
 
 }  // namespace gfx
