@@ -1,20 +1,21 @@
 # The rooms' include rule, checked over the sources: arrows point down only.
 #   app/            anything below it
+#   web/            anything below it, and app/'s script reader
 #   hosts/<host>/   itself, hosts/shared/ and platform/
 #   hosts/shared/   itself and platform/
 #   game/, screens/ each other and platform/
 #   platform/pc/    platform/
 #   platform/gfx/   itself only
-# Nothing includes app/ but app/ and the tests, benchmarks and fuzz targets.
+# Nothing includes app/ but app/, web/ and the tests, benchmarks and fuzz targets.
 # SDL's headers are the window host's alone, libpng's the shared room's
-# (the shots), the browser's the web host's.
+# (the shots), the browser's the page's (web/).
 #   cmake -DSOURCE_DIR=<the source tree> -P rooms_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(rooms app hosts/sdl hosts/headless hosts/web hosts/shared game screens platform/pc platform/gfx)
+set(rooms app web hosts/sdl hosts/headless hosts/shared game screens platform/pc platform/gfx)
 set(allowed_app app hosts game screens platform)
 set(allowed_hosts/sdl hosts/sdl hosts/shared platform)
 set(allowed_hosts/headless hosts/headless hosts/shared platform)
-set(allowed_hosts/web hosts/web hosts/shared platform)
+set(allowed_web web app hosts game screens platform)
 set(allowed_hosts/shared hosts/shared platform)
 set(allowed_game game screens platform)
 set(allowed_screens game screens platform)
@@ -50,8 +51,8 @@ foreach(room IN LISTS rooms)
           string(APPEND bad "\n  ${source}: <${header}> (SDL is the window host's)")
         elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$" AND NOT room STREQUAL "hosts/shared")
           string(APPEND bad "\n  ${source}: <${header}> (libpng is the shots', in hosts/shared)")
-        elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "hosts/web")
-          string(APPEND bad "\n  ${source}: <${header}> (the browser is the web host's)")
+        elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "web")
+          string(APPEND bad "\n  ${source}: <${header}> (the browser is the page's, in web/)")
         endif()
       endif()
     endforeach()
@@ -61,7 +62,7 @@ endforeach()
 # Every source of the rooms' folders lies in a room.
 file(GLOB_RECURSE stray RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/hosts/*.cpp ${SOURCE_DIR}/platform/*.cpp)
 foreach(source IN LISTS stray)
-  if(NOT source MATCHES "^(hosts/(sdl|headless|web|shared)|platform/(pc|gfx))/")
+  if(NOT source MATCHES "^(hosts/(sdl|headless|shared)|platform/(pc|gfx))/")
     string(APPEND bad "\n  ${source}: outside every room")
   endif()
 endforeach()
