@@ -44,7 +44,7 @@ bool running = false;
 
 }  // namespace
 
-// The page calls these two (web.cmake exports them).
+// The page calls these two (web/CMakeLists.txt exports them).
 extern "C" {
 
 // One run of the program. `script` is the --script text, or null for the

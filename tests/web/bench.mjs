@@ -1,5 +1,6 @@
 // The page's figures in Debian's Chromium: the time from the navigation's
-// start to its first picture (goal: within 500 ms), and the CPU share of one
+// start to its first picture (goal: within 500 ms), the host's pacing of
+// delays (goal: within 2 %), and the CPU share of one
 // core taken by its renderer processes (and, for comparison, the whole
 // browser), at the first key wait, in the intro's first scene, and in play
 // (a scoring game, replayed by the test hook; it begins after the intro's
@@ -186,6 +187,16 @@ try {
   await sleep(1000);
   await measure('intro, first scene', waitsRoot, null, tools);
   await context.close();
+
+  // The host's pacing, by the test hook (goal: within 2 % of the ideal).
+  const pacer = await GamePage.open(waits, server.url);
+  for (const [n, ms] of [[119, 10], [1000, 1]]) {
+    const took = await pacer.eval(([a, b]) => window.velnoxTest.delays(a, b), [n, ms]);
+    const off = (100 * (took - n * ms)) / (n * ms);
+    console.log(`${`web page, ${n} delays of ${ms} ms`.padEnd(34)} ${took.toFixed(1)} ms ` +
+      `(ideal ${n * ms}; ${off >= 0 ? '+' : ''}${off.toFixed(2)} %; goal within 2 %)`);
+  }
+  await pacer.close();
 
   await player.keyReadsReach(10, 5 * 60000);
   await sleep(1000);
