@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CPU share of one core taken by the page in Debian's Chromium (its renderer
-# process: at the first key wait, in the intro and in play), measured beside
+# The page's first picture, and the CPU share of one core taken by the page
+# in Debian's Chromium (its renderer process: at the first key wait, in the
+# intro and in play), measured beside
 # the window host under Xvfb (bench/cpu_xvfb.sh) in the same run.
 #   bench/cpu_web.sh [BUILD_DIR] [PAGE_DIR]     (defaults: build, build-web)
 # Needs the page (./setup.sh web-build), Chromium and tests/web/node_modules

@@ -59,8 +59,10 @@ target_compile_options(velnox_record_bot PRIVATE ${VELNOX_WARNINGS})
 target_link_libraries(velnox_record_bot PRIVATE velnox_app velnox_game velnox_host_headless)
 
 # The page in Debian's Chromium (tests/web/run.mjs): skipped (77) when the page
-# (./setup.sh web-build), Chromium or tests/web/node_modules is missing. The
-# game runs in real time in the page, so it takes minutes.
+# (./setup.sh web-build), Chromium or tests/web/node_modules is missing. A
+# browser runs the page on its own clock, so the game plays in real time
+# there (about two and a half minutes, the pages side by side); every wait is
+# on a state the page shows, with a deadline only as a failsafe.
 set(VELNOX_WEB_PAGE "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "The page's folder the browser tests load")
 find_program(VELNOX_NODE node)
 if(VELNOX_NODE)
@@ -70,7 +72,8 @@ if(VELNOX_NODE)
       --data ${CMAKE_BINARY_DIR} --keep ${CMAKE_BINARY_DIR}/web-shots
       --figures ${CMAKE_BINARY_DIR}/web-figures.txt
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
+  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS "web;realtime" TIMEOUT 1200
+    PROCESSORS 2)
 endif()
 
 # The build itself: a user's build never inherits warnings as errors from

@@ -1,6 +1,6 @@
 # The rooms' include rule (cmake/room_rules.cmake), checked over the
 # sources: arrows point down only. SDL's headers are the window host's
-# alone, the browser's the web host's; libpng's are no room's (the program
+# alone, the browser's the page's (web/); libpng's are no room's (the program
 # writes its PNG files itself; the tests and the build's tools decode and
 # write them with libpng). The build cannot hide system headers, so this
 # test is their wall.
@@ -38,8 +38,8 @@ foreach(room IN LISTS rooms)
           string(APPEND bad "\n  ${source}: <${header}> (SDL is the window host's)")
         elseif(header MATCHES "^(png|pngconf|libpng.*/png)\\.h$")
           string(APPEND bad "\n  ${source}: <${header}> (the program links no libpng: png_encode.h writes PNG files)")
-        elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "hosts/web")
-          string(APPEND bad "\n  ${source}: <${header}> (the browser is the web host's)")
+        elseif(header MATCHES "^emscripten" AND NOT room STREQUAL "web")
+          string(APPEND bad "\n  ${source}: <${header}> (the browser is the page's, in web/)")
         endif()
       endif()
     endforeach()
@@ -49,7 +49,7 @@ endforeach()
 # Every source of the rooms' folders lies in a room.
 file(GLOB_RECURSE stray RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/hosts/*.cpp ${SOURCE_DIR}/platform/*.cpp)
 foreach(source IN LISTS stray)
-  if(NOT source MATCHES "^(hosts/(sdl|headless|web|shared)|platform/(pc|gfx))/")
+  if(NOT source MATCHES "^(hosts/(sdl|headless|shared)|platform/(pc|gfx))/")
     string(APPEND bad "\n  ${source}: outside every room")
   endif()
 endforeach()

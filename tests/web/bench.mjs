@@ -1,8 +1,10 @@
-// CPU share of one core taken by the page in Debian's Chromium: its renderer
-// processes (and, for comparison, the whole browser), at the first key
-// wait, in the intro's first scene, and in play (a scoring game, replayed
-// by the test hook; it begins after the intro's two minutes). Figures, not
-// checks.
+// The page's figures in Debian's Chromium: the time from the navigation's
+// start to its first picture (goal: within 500 ms), the host's pacing of
+// delays (goal: within 2 %), and the CPU share of one
+// core taken by its renderer processes (and, for comparison, the whole
+// browser), at the first key wait, in the intro's first scene, and in play
+// (a scoring game, replayed by the test hook; it begins after the intro's
+// two minutes). Figures, not checks.
 //
 //   node tests/web/bench.mjs [--page DIR] [--bot PROGRAM] [--data DIR]
 //
@@ -115,6 +117,31 @@ async function measure(what, root, goal, cdp) {
     `main thread ${main(mb.task - ma.task)} % busy, ${main(mb.script - ma.script)} % in script`);
 }
 
+// Run in the page before its own scripts: the time of the canvas's first
+// picture that is not all black, looked for at every animation frame.
+function watchFirstPicture() {
+  window.__firstPicture = null;
+  const probe = document.createElement('canvas');
+  const look = () => {
+    const screen = document.getElementById('screen');
+    if (screen && screen.width > 0 && screen.height > 0) {
+      probe.width = screen.width;
+      probe.height = screen.height;
+      const g = probe.getContext('2d', { willReadFrequently: true });
+      g.drawImage(screen, 0, 0);
+      const px = g.getImageData(0, 0, probe.width, probe.height).data;
+      for (let k = 0; k < px.length; k += 4) {
+        if (px[k] || px[k + 1] || px[k + 2]) {
+          window.__firstPicture = performance.now();
+          return;
+        }
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
 async function devtools(context, page) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
@@ -142,13 +169,34 @@ try {
   const context = await waits.newContext({ viewport: { width: 960, height: 720 } });
   const page = await context.newPage();
   const tools = await devtools(context, page);
+  await page.addInitScript(watchFirstPicture);
   await page.goto(`${server.url}index.html`);
+  await page.waitForFunction(() => window.__firstPicture !== null, null, { timeout: 60000 });
+  const first = await page.evaluate(() => ({
+    picture: window.__firstPicture,
+    mark: performance.getEntriesByName('velnox-first-picture')[0]?.startTime ?? null,
+    load: performance.getEntriesByType('navigation')[0]?.loadEventEnd ?? null,
+  }));
+  const ms = (t) => (t === null ? '?' : `${t.toFixed(0)} ms`);
+  console.log(`${'web page, first picture'.padEnd(34)} ${ms(first.picture)} after the navigation began ` +
+    `(goal: within 500 ms; the page's mark velnox-first-picture at ${ms(first.mark)}, ` +
+    `load event at ${ms(first.load)})`);
   await sleep(2000);
   await measure('first key wait', waitsRoot, 2, tools);
   await page.keyboard.press('Space');
   await sleep(1000);
   await measure('intro, first scene', waitsRoot, null, tools);
   await context.close();
+
+  // The host's pacing, by the test hook (goal: within 2 % of the ideal).
+  const pacer = await GamePage.open(waits, server.url);
+  for (const [n, ms] of [[119, 10], [1000, 1]]) {
+    const took = await pacer.eval(([a, b]) => window.velnoxTest.delays(a, b), [n, ms]);
+    const off = (100 * (took - n * ms)) / (n * ms);
+    console.log(`${`web page, ${n} delays of ${ms} ms`.padEnd(34)} ${took.toFixed(1)} ms ` +
+      `(ideal ${n * ms}; ${off >= 0 ? '+' : ''}${off.toFixed(2)} %; goal within 2 %)`);
+  }
+  await pacer.close();
 
   await player.keyReadsReach(10, 5 * 60000);
   await sleep(1000);

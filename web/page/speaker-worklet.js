@@ -5,11 +5,17 @@
 // placed on its own sample, so tones keep their lengths exactly however the
 // game's bursts fall; the mapping follows the readings by at most one sample
 // a block, so their jitter never stretches a tone by more. The samples come
-// from the desktop's own synthesiser (synth.wasm).
+// from the desktop's own synthesiser (synth.wasm). A render quantum
+// allocates nothing: the pending changes lie in one buffer, the views of the
+// synthesiser's memory are kept, its counts go out in one reused object.
 'use strict';
 
 const LATENCY_MS = 30;
 const RESYNC_MS = 25;  // a mapping this far off (a stall, the start) is set anew
+
+// Room for this many pending changes at first; it grows when the page sends
+// more at once (at a message, never in a render quantum).
+const PENDING_START = 4096;
 
 class VelnoxSpeaker extends AudioWorkletProcessor {
   constructor(options) {
@@ -18,14 +24,50 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     this.synth = new WebAssembly.Instance(module, {}).exports;
     if (this.synth._initialize) this.synth._initialize();
     this.maxChanges = this.synth.velnox_synth_max_changes();
-    this.pending = [];      // game time (ms), hz, ...
+    this.memory = null;
+    // The pending changes, game time (ms) then hz, from head to tail.
+    this.pending = new Float64Array(2 * PENDING_START);
+    this.head = 0;
+    this.tail = 0;
     this.offset = null;     // sample = ms * rate / 1000 + offset
     this.target = null;
     this.muted = false;
     this.samples = 0;
     this.nonzero = 0;
     this.blocks = 0;
+    this.report = {samples: 0, nonzero: 0};
     this.port.onmessage = (e) => this.message(e.data);
+  }
+
+  // Views of the synthesiser's buffers for n samples, made anew only when
+  // its memory has been replaced or the render quantum's size changes.
+  views(n) {
+    const mem = this.synth.memory.buffer;
+    if (this.memory === mem && this.out.length === n) return;
+    this.memory = mem;
+    this.changes = new Float64Array(mem, this.synth.velnox_synth_changes(), 2 * this.maxChanges);
+    this.out = new Float32Array(mem, this.synth.velnox_synth_out(), n);
+  }
+
+  // Appends the changes to the pending ones: moved to the front first, and
+  // into a larger buffer when they do not fit.
+  queue(changes) {
+    const count = this.tail - this.head;
+    if (this.tail + changes.length > this.pending.length) {
+      let size = this.pending.length;
+      while (size < count + changes.length) size *= 2;
+      if (size === this.pending.length) {
+        this.pending.copyWithin(0, this.head, this.tail);
+      } else {
+        const next = new Float64Array(size);
+        next.set(this.pending.subarray(this.head, this.tail));
+        this.pending = next;
+      }
+      this.head = 0;
+      this.tail = count;
+    }
+    this.pending.set(changes, this.tail);
+    this.tail += changes.length;
   }
 
   message(m) {
@@ -37,7 +79,7 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
         this.offset = this.target;
       }
     }
-    if (m.changes) for (let k = 0; k < m.changes.length; ++k) this.pending.push(m.changes[k]);
+    if (m.changes) this.queue(m.changes);
     if (m.mute !== undefined) this.muted = m.mute;
   }
 
@@ -47,24 +89,25 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     if (this.offset !== null && this.target !== null) {
       this.offset += Math.max(-1, Math.min(1, this.target - this.offset));
     }
-    const mem = this.synth.memory.buffer;
-    const changes = new Float64Array(mem, this.synth.velnox_synth_changes(), 2 * this.maxChanges);
-    let count = 0, used = 0, last = 0;
+    this.views(n);
+    const changes = this.changes;
+    const pending = this.pending;
+    let count = 0, last = 0;
     if (this.offset !== null) {
       const rate = sampleRate / 1000;
-      for (; used < this.pending.length && count < this.maxChanges; used += 2) {
-        let at = this.pending[used] * rate + this.offset - currentFrame;
+      for (; this.head < this.tail && count < this.maxChanges; this.head += 2) {
+        let at = pending[this.head] * rate + this.offset - currentFrame;
         if (at >= n) break;
         at = Math.max(last, at);  // a late change sounds at once, in order
         last = at;
         changes[2 * count] = at;
-        changes[2 * count + 1] = this.pending[used + 1];
+        changes[2 * count + 1] = pending[this.head + 1];
         ++count;
       }
-      if (used > 0) this.pending.splice(0, used);
+      if (this.head === this.tail) this.head = this.tail = 0;
     }
     this.synth.velnox_synth_render(n, count);
-    const samples = new Float32Array(mem, this.synth.velnox_synth_out(), n);
+    const samples = this.out;
     for (let k = 0; k < n; ++k) {
       const v = this.muted ? 0 : samples[k];
       if (v > 1e-4 || v < -1e-4) ++this.nonzero;
@@ -72,7 +115,11 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     }
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
     this.samples += n;
-    if (++this.blocks % 8 === 0) this.port.postMessage({samples: this.samples, nonzero: this.nonzero});
+    if (++this.blocks % 8 === 0) {
+      this.report.samples = this.samples;
+      this.report.nonzero = this.nonzero;
+      this.port.postMessage(this.report);
+    }
     return true;
   }
 }

@@ -9,8 +9,8 @@
 #include "game/flow.h"
 #include "game/state.h"
 #include "game/trace.h"
-#include "hosts/web/host_web.h"
-#include "hosts/web/web_data.h"
+#include "web/host_web.h"
+#include "web/web_data.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host.h"
 #include "platform/pc/host_services.h"
@@ -44,7 +44,7 @@ bool running = false;
 
 }  // namespace
 
-// The page calls these two (web.cmake exports them).
+// The page calls these two (web/CMakeLists.txt exports them).
 extern "C" {
 
 // One run of the program. `script` is the --script text, or null for the

@@ -1,7 +1,7 @@
-// The browser host. The page's side (web/page.js) is reached through the
+// The browser host. The page's side (page/*.js) is reached through the
 // small functions below, each a call on the page object the module was made
 // with; the page reaches the host through the exported velnox_* functions.
-#include "hosts/web/host_web.h"
+#include "web/host_web.h"
 
 #include <emscripten.h>
 
@@ -12,7 +12,7 @@
 
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
-#include "hosts/web/web_data.h"
+#include "web/web_data.h"
 #include "platform/gfx/hershey.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
@@ -85,7 +85,6 @@ std::vector<uint8_t> png;
 
 }  // namespace
 
-uint64_t web_keys_pushed() { return keys_pushed; }
 double web_now_ms() { return emscripten_get_now(); }
 
 void install_web_data() {

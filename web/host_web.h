@@ -63,9 +63,6 @@ class WebHost final : public Host {
   bool shut_ = false;
 };
 
-// Keys pushed by the page since the start (a key wait ends when this grows).
-uint64_t web_keys_pushed();
-
 // For the page's entry: the page's clock (performance.now(), ms), a trace
 // line for the test hook, and an error for the page's console.
 double web_now_ms();

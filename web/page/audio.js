@@ -1,0 +1,93 @@
+// The sound: the speaker's changes go to an audio worklet (speaker-worklet.js,
+// which renders them with synth.wasm), stamped with the game's clock. The
+// audio starts at the first gesture, as browsers ask.
+import {mode, onMode} from './input.js';
+
+// While a key is awaited and the speaker stays off, the audio is suspended
+// after this long (its last sound has died away by then), so that the page
+// sleeps entirely; the next change of the speaker resumes it.
+const IDLE_MS = 1500;
+
+let ctx = null;
+let node = null;
+let starting = false;
+let muted = false;
+let idleTimer = 0;
+// The worklet's counts of samples played and of those not silent.
+const counts = {samples: 0, nonzero: 0};
+
+function resume() {
+  if (ctx && ctx.state === 'suspended') ctx.resume().catch(() => {});
+}
+
+// Starts the audio (at the first gesture), or resumes it.
+export function startAudio() {
+  if (starting) {
+    resume();
+    return;
+  }
+  starting = true;
+  if (!window.AudioContext || !window.AudioWorkletNode) return;
+  try {
+    ctx = new AudioContext({sampleRate: 48000, latencyHint: 'interactive'});
+  } catch {
+    ctx = new AudioContext();
+  }
+  Promise.all([fetch('synth.wasm').then((r) => r.arrayBuffer()), ctx.audioWorklet.addModule('speaker-worklet.js')])
+    .then(([synth]) => {
+      node = new AudioWorkletNode(ctx, 'velnox-speaker',
+        {numberOfInputs: 0, outputChannelCount: [1], processorOptions: {synth}});
+      node.port.onmessage = (e) => {
+        counts.samples = e.data.samples;
+        counts.nonzero = e.data.nonzero;
+      };
+      node.port.postMessage({mute: muted});
+      node.connect(ctx.destination);
+      resume();
+    })
+    .catch((err) => console.warn('velnox: no sound:', err && err.message));
+}
+
+function idle(on) {
+  clearTimeout(idleTimer);
+  idleTimer = 0;
+  if (on && node) {
+    idleTimer = setTimeout(() => {
+      idleTimer = 0;
+      if (mode.keyWait && ctx.state === 'running') ctx.suspend().catch(() => {});
+    }, IDLE_MS);
+  }
+}
+
+// The speaker's changes since the last: pairs of game time (ms) and hz.
+export function speaker(view) {
+  if (!node) return;
+  idle(false);
+  resume();
+  const changes = Float64Array.from(view);
+  node.port.postMessage({changes, anchor: [performance.now(), ctx.currentTime]}, [changes.buffer]);
+}
+
+export function isMuted() {
+  return muted;
+}
+
+export function setMuted(on) {
+  muted = on;
+  if (node) node.port.postMessage({mute: on});
+}
+
+// Whether the audio runs, and the worklet's counts (they lag it by a few
+// render quanta).
+export function audioState() {
+  return {running: !!node && ctx.state === 'running', samples: counts.samples, nonzero: counts.nonzero};
+}
+
+let keyWaitSeen = false;
+export function installAudio() {
+  onMode((m) => {
+    if (m.keyWait === keyWaitSeen) return;
+    keyWaitSeen = m.keyWait;
+    idle(m.keyWait);
+  });
+}

@@ -1,0 +1,50 @@
+// The test hook, window.velnoxTest, loaded only with ?test. Through it the
+// browser tests start runs (with a script, a clock, a frame trace, the intro
+// skipped), time the host's pacing of delays, and read what the run gave:
+// its exit status, a shot and a key read at every read of a key code (and a
+// shot at the end), the trace's lines, the shown screen and the sound's
+// counts. web/README.md describes each.
+import {audioState} from './audio.js';
+import {M} from './game.js';
+
+const HEIGHT = 200;
+
+// page: run(options) -> Promise of the status, delays(n, ms) -> Promise of
+// the real milliseconds, busy() -> whether a run or a timing is going.
+// Returns what the page hands on to the hook as the run goes.
+export function installTestHook(page) {
+  let tracing = false;
+  const notReady = () => Promise.reject(new Error('velnox: not ready, or a run is going'));
+  const test = {
+    ready: false, shots: [], keyReads: [], trace: [], status: null,
+    start(options = {}) {
+      if (!M || page.busy()) return notReady();
+      test.shots = [];
+      test.keyReads = [];
+      test.trace = [];
+      test.status = null;
+      tracing = !!options.trace;
+      return page.run(options);
+    },
+    // The shown screen as colour digits, a row after another.
+    screen() {
+      if (!M) return null;
+      const ptr = M._velnox_screen_digits();
+      const width = M._velnox_screen_width();
+      return {width, height: HEIGHT, pixels: M.UTF8ToString(ptr, width * HEIGHT)};
+    },
+    audio: audioState,
+    delays(n, ms) {
+      if (!M || page.busy()) return notReady();
+      return page.delays(n, ms);
+    },
+  };
+  window.velnoxTest = test;
+  return {
+    ready() { test.ready = true; },
+    keyRead(gameMs) { test.keyReads.push({gameMs, realMs: performance.now()}); },
+    shot(pixels, width, height) { test.shots.push({width, height, pixels}); },
+    trace(line) { if (tracing) test.trace.push(line); },
+    ended(status) { test.status = status; },
+  };
+}
