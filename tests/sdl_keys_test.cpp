@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Escape", {}, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, false, K::kKey, {27, 0x01}},
         KeyCase{"Backspace", {}, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, false, false, K::kKey, {8, 0x0E}},
         KeyCase{"Up", {}, SDL_SCANCODE_UP, SDLK_UP, false, false, K::kKey, {0, 72}},
-        KeyCase{"F10", {}, SDL_SCANCODE_F10, SDLK_F10, false, false, K::kKey, {0, 68}},
+        KeyCase{"F8", {}, SDL_SCANCODE_F8, SDLK_F8, false, false, K::kKey, {0, 66}},
         KeyCase{"Keypad8WithoutNumLockIsUp", {}, SDL_SCANCODE_KP_8, SDLK_KP_8, false, false, K::kKey, {0, 72}},
         KeyCase{"Keypad8WithNumLockComesAsText", {}, SDL_SCANCODE_KP_8, SDLK_KP_8, true, false, K::kNone, {}},
         KeyCase{"LetterComesAsText", {}, SDL_SCANCODE_A, SDLK_a, false, false, K::kNone, {}},
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltKeypadEnterTogglesFullscreen", {kLAlt}, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, false, K::kToggleFullscreen, {}},
         KeyCase{"F11HeldDoesNotToggleAgain", {}, SDL_SCANCODE_F11, SDLK_F11, false, true, K::kNone, {}},
         KeyCase{"F12SavesTheScreen", {}, SDL_SCANCODE_F12, SDLK_F12, false, false, K::kScreenshot, {}},
-        KeyCase{"F12HeldSavesOnce", {}, SDL_SCANCODE_F12, SDLK_F12, false, true, K::kNone, {}}),
+        KeyCase{"F12HeldSavesOnce", {}, SDL_SCANCODE_F12, SDLK_F12, false, true, K::kNone, {}},
+        KeyCase{"F9TurnsTheVolumeDown", {}, SDL_SCANCODE_F9, SDLK_F9, false, false, K::kVolumeDown, {}},
+        KeyCase{"F10HeldTurnsTheVolumeUpAgain", {}, SDL_SCANCODE_F10, SDLK_F10, false, true, K::kVolumeUp, {}}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
 struct TextCase {

@@ -24,6 +24,12 @@ class SdlSpeaker {
   void close();
   bool is_open() const { return device_ != 0; }
 
+  // The device stops asking for sound while the game is paused.
+  void set_paused(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
+  void set_volume(int volume) { stream_.set_volume(volume); }
+
   // The speaker sounds hz (0: off) from game time at_ns on.
   void change(int64_t at_ns, unsigned hz) {
     if (device_ != 0) stream_.change(at_ns, hz);

@@ -4,6 +4,7 @@
 // (a 1 ms beep is 48 samples) however the callbacks are timed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -30,6 +31,8 @@ class SpeakerStream {
 
   // From the game thread.
   void change(int64_t now_ns, unsigned hz);
+  // From the game thread: the volume (synth.h), taken by the next callback.
+  void set_volume(int volume) { volume_.store(volume); }
   // From the callback: the next n samples, rendered at now_ns.
   void fill(float* out, std::size_t n, int64_t now_ns);
 
@@ -44,6 +47,7 @@ class SpeakerStream {
 
   std::mutex mutex_;
   std::vector<Stamp> incoming_;  // guarded by mutex_
+  std::atomic<int> volume_{kDefaultVolume};
   // The callback's own.
   std::vector<Stamp> pending_;
   std::vector<SpeakerSynth::Change> changes_;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "hosts/sdl/gpu_probe.h"
+#include "hosts/sdl/pause_overlay.h"
 #include "hosts/shared/png.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
@@ -267,6 +268,7 @@ void SdlWindow::draw_surface(bool graphics, uint64_t version) {
     }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (paused_ && full) draw_pause_overlay(target, SDL_Rect{0, 0, out_w, out_h});
   shown_pixels_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(sw) * sh);
   if (rects_.empty()) return;
   if (!direct) {
@@ -325,6 +327,7 @@ void SdlWindow::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, two_steps ? crisp_ : source, nullptr, &frame);
+  if (paused_) draw_pause_overlay(renderer_, frame);
 }
 
 }  // namespace pc

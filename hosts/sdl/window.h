@@ -41,6 +41,12 @@ class SdlWindow {
   void toggle_fullscreen();
   void screenshot();
 
+  // While paused the picture is shown dimmed, under "PAUSA" (pause_overlay.h).
+  void set_paused(bool paused) {
+    paused_ = paused;
+    dirty_ = true;
+  }
+
   // Whether the screen differs from what the window shows.
   bool screen_changed() const;
   // When the next present may happen (one display refresh after the last).
@@ -80,6 +86,7 @@ class SdlWindow {
   int real_w_ = 0, real_h_ = 0;  // the part of the framebuffer the window shows
 
   bool dirty_ = true;
+  bool paused_ = false;
   bool shown_graphics_ = false;
   uint64_t shown_version_ = std::numeric_limits<uint64_t>::max();
   int64_t last_present_ns_ = 0;
