@@ -191,7 +191,7 @@ Settings SettingsFile::load(const std::string& path, std::string& warning) {
   // Without waiting for a FIFO's writer: only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return {};  // not made yet
+    if (errno == ENOENT || errno == ENOTDIR) return {};  // not made yet
     refused_ = true;
     warning = "velnox: " + name + ": cannot read the settings (" + std::strerror(errno) +
               "); using the defaults";
