@@ -17,6 +17,7 @@
 #include "hosts/shared/bindings.h"
 #include "hosts/shared/key_names.h"
 #include "tests/support/files.h"
+#include "tests/support/program.h"
 
 namespace {
 
@@ -266,6 +267,38 @@ TEST_F(SettingsFiles, OptionsOverrideTheFileAndOnlyChangesAreKept) {
   w.fullscreen = true;
   keeper.changed(w);
   EXPECT_EQ(velnox_test::read_text(path), "scale = 2\nvolume = 40\nkey-fire = z\nfullscreen = yes\n");
+}
+
+// The headless host reads no settings file unless asked, so that scripts
+// run as ever; asked, it says what is wrong with it in one line, and its
+// volume leaves the WAV as it is.
+TEST(HeadlessSettings, ReadOnlyWithTheOptionAndTheWavIsTheSame) {
+  velnox_test::Scratch scratch;
+  const fs::path dir = scratch.work();
+  fs::create_directories(dir / "config" / "velnox");
+  velnox_test::write_text(dir / "config" / "velnox" / "settings", "volume = loud\n");
+  velnox_test::write_text(dir / "quiet.conf", "volume = 10\nmute = yes\n");
+  velnox_test::write_text(dir / "bad.conf", "# mine\nvolume = loud\n");
+  velnox_test::write_text(dir / "script.txt", "key space\n");
+  auto run = [&](std::vector<std::string> args) {
+    velnox_test::Launch launch;
+    launch.args = {"--headless", "--script", "script.txt"};
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    launch.env = {{"XDG_CONFIG_HOME", (dir / "config").string()}};
+    return velnox_test::finish_built_program(velnox_test::start_built_program(dir, launch), dir, 60)
+        .outcome;
+  };
+  const velnox_test::ProgramOutcome plain = run({"--wav", "plain.wav"});
+  EXPECT_EQ(plain.err.find("settings"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("volume"), std::string::npos) << plain.err;
+  const velnox_test::ProgramOutcome quiet = run({"--settings", "quiet.conf", "--wav", "quiet.wav"});
+  EXPECT_EQ(quiet.status, plain.status);
+  EXPECT_GT(velnox_test::read_bytes(dir / "plain.wav").size(), 44U);
+  EXPECT_EQ(velnox_test::read_bytes(dir / "quiet.wav"), velnox_test::read_bytes(dir / "plain.wav"));
+  const velnox_test::ProgramOutcome bad = run({"--settings", "bad.conf"});
+  EXPECT_NE(bad.err.find("velnox: bad.conf line 2: volume needs a whole number"), std::string::npos)
+      << bad.err;
+  EXPECT_EQ(velnox_test::read_text(dir / "bad.conf"), "# mine\nvolume = loud\n");
 }
 
 }  // namespace
