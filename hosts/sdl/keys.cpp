@@ -112,7 +112,7 @@ uint8_t BoundKeys::flags() const {
 }
 
 std::optional<Action> BoundKeys::action_of(SDL_Scancode code) const {
-  if (code <= SDL_SCANCODE_UNKNOWN || code > 0xFFFF) return std::nullopt;
+  if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return std::nullopt;
   return bindings_.action_of(static_cast<uint16_t>(code));
 }
 
