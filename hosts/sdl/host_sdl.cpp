@@ -431,7 +431,6 @@ bool SdlHost::focus_event(const SDL_WindowEvent& w) {
       pause_wanted_ = true;
       return true;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
       focused_ = false;
       pause_wanted_ = true;
       return false;
