@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "game/flow.h"
+#include "game/state.h"
+#include "game/trace.h"
 #include "hosts/sdl/host_sdl.h"
 #include "hosts/shared/png.h"
 #include "hosts/shared/sleeper.h"
@@ -347,6 +350,105 @@ TEST_F(WindowPause, ARecordMadeAcrossPausesPlaysAgainHeadless) {
     again = out.str();
   });
   EXPECT_EQ(again, first.str());
+}
+
+// A whole game's start played in the window with pauses in it (the Pause
+// key, P, the focus lost): the record holds none of them, and played again
+// headless it gives the same frames, state for state.
+std::vector<std::string> frames;
+int frames_seen = 0;
+SDL_Window* game_window = nullptr;
+
+void play_with_pauses() {
+  frames.push_back(velnox::trace_line());
+  switch (++frames_seen) {
+    case 5:
+      push_key(SDL_SCANCODE_RSHIFT, true);
+      break;
+    case 15:
+      push_tap(SDL_SCANCODE_PAUSE);
+      break;
+    case 25:
+      push_key(SDL_SCANCODE_RSHIFT, false);
+      push_key(SDL_SCANCODE_LALT, true);
+      break;
+    case 30:
+      type(SDL_SCANCODE_P, "p");
+      break;
+    case 40:
+      velnox_test::push_window_event(game_window, SDL_WINDOWEVENT_FOCUS_LOST);
+      velnox_test::push_window_event(game_window, SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case 50:
+      push_key(SDL_SCANCODE_LALT, false);
+      push_key(SDL_SCANCODE_LSHIFT, true);
+      break;
+    case 70:
+      velnox_test::push_quit();
+      break;
+    default:
+      break;
+  }
+}
+
+void trace_frames() { frames.push_back(velnox::trace_line()); }
+
+TEST_F(WindowPause, AGameRecordedAcrossPausesGivesTheSameFramesHeadless) {
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("velnox_pause_game_" + std::to_string(::getpid()) + ".txt");
+  velnox_test::InBuildFolder in_build;  // VELNOX.BMP
+  config.mute = true;
+  open();
+  velnox::reset_state();
+  game_window = window;
+  pc::Recorder recorder;
+  recorder.set_skip_intro(true);
+  std::string error;
+  ASSERT_TRUE(recorder.open(file.string(), error)) << error;
+  pc::set_input_log(&recorder);
+  // Typed ahead: the loading's key, the values, speed 1, difficulty 1, the
+  // instructions; the menus take only the keys they know.
+  for (int k = 0; k < 3; ++k) type(SDL_SCANCODE_SPACE, " ");
+  type(SDL_SCANCODE_1, "1");
+  type(SDL_SCANCODE_SPACE, " ");
+  type(SDL_SCANCODE_1, "1");
+  for (int k = 0; k < 3; ++k) type(SDL_SCANCODE_SPACE, " ");
+  velnox::skip_intro = true;
+  frames.clear();
+  frames_seen = 0;
+  velnox::after_frame = play_with_pauses;
+  int status = -1;
+  try {
+    velnox::main();
+  } catch (const pc::ExitRequest& request) {
+    status = request.status;
+  }
+  velnox::after_frame = nullptr;
+  pc::set_input_log(nullptr);
+  EXPECT_TRUE(recorder.close());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(pauses, 3);
+  ASSERT_GE(frames.size(), 70U);
+  EXPECT_NE(frames[4], frames[69]) << "the game moved on";
+  const std::vector<std::string> window_frames = frames;
+  const std::string record = velnox_test::read_text(file);
+  fs::remove(file);
+  EXPECT_EQ(record.find("key p"), std::string::npos) << record;
+  EXPECT_EQ(record.find("key x"), std::string::npos) << record;
+
+  pc::set_host(nullptr);
+  host->shutdown(0);
+  host.reset();
+  velnox_test::Headless replay(record);
+  frames.clear();
+  velnox::after_frame = trace_frames;
+  replay.run([] { velnox::main(); });
+  velnox::after_frame = nullptr;
+  velnox::skip_intro = false;
+  ASSERT_GE(frames.size(), window_frames.size());
+  for (std::size_t k = 0; k < window_frames.size(); ++k) {
+    ASSERT_EQ(frames[k], window_frames[k]) << "frame " << k;
+  }
 }
 
 // Keys bound to the game's actions move and fire as SHIFT and ALT do, give
