@@ -175,8 +175,9 @@ Settings parse_settings(std::string_view text, std::vector<std::string>& problem
 }
 
 std::string default_settings_path() {
+  // A relative folder is not one the variable may name: it is passed over.
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config != '\0') return std::string(config) + "/velnox/settings";
+  if (config != nullptr && *config == '/') return std::string(config) + "/velnox/settings";
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return std::string(home) + "/.config/velnox/settings";
   return {};

@@ -41,8 +41,8 @@ struct Settings {
 Settings parse_settings(std::string_view text, std::vector<std::string>& problems);
 
 // The settings file of the desktop: $XDG_CONFIG_HOME/velnox/settings, or
-// ~/.config/velnox/settings when the variable is unset or empty; "" when
-// neither that nor HOME is set.
+// ~/.config/velnox/settings when the variable is unset, empty or not an
+// absolute path; "" when neither that nor HOME is set.
 std::string default_settings_path();
 
 // Yes or no as a setting writes it.

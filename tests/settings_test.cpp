@@ -119,6 +119,33 @@ TEST(Bindings, DefaultsAreTheShiftAndAltKeysAndPInPlay) {
   }
 }
 
+TEST(SettingsPath, XdgConfigHomeOrElseTheHomesConfigFolder) {
+  struct Case {
+    const char* what;
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"set", "/x/conf", "/home/p", "/x/conf/velnox/settings"},
+      {"unset", nullptr, "/home/p", "/home/p/.config/velnox/settings"},
+      {"empty", "", "/home/p", "/home/p/.config/velnox/settings"},
+      {"relative", "conf", "/home/p", "/home/p/.config/velnox/settings"},
+      {"nothing", nullptr, nullptr, ""},
+  };
+  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* saved_home = std::getenv("HOME");
+  const std::string xdg_before = saved_xdg ? saved_xdg : "", home_before = saved_home ? saved_home : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(pc::default_settings_path(), c.want);
+  }
+  saved_xdg ? ::setenv("XDG_CONFIG_HOME", xdg_before.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  saved_home ? ::setenv("HOME", home_before.c_str(), 1) : ::unsetenv("HOME");
+}
+
 class SettingsFiles : public ::testing::Test {
  protected:
   velnox_test::Scratch scratch;
