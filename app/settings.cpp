@@ -90,14 +90,14 @@ std::string parse_line(std::string_view line, Settings& out,
   const std::string_view t = trim(line);
   if (t.empty() || t[0] == '#') return {};
   const std::size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return quoted(t) + " is not a 'name = value' line";
+  if (eq == std::string_view::npos) return quoted(t) + " is not a 'name = value' line, passed over";
   const std::string_view name = trim(t.substr(0, eq));
   const std::string_view value = trim(t.substr(eq + 1));
   for (const BoolSetting& b : kBoolSettings) {
     if (name != b.name) continue;
     bool on = false;
     if (!parse_bool(value, on)) {
-      return std::string(b.name) + " needs yes or no, not " + quoted(value);
+      return std::string(b.name) + " needs yes or no, not " + quoted(value) + "; the default stands";
     }
     out.*b.member = on;
     return {};
@@ -107,7 +107,7 @@ std::string parse_line(std::string_view line, Settings& out,
     int v = 0;
     if (!parse_int(value, i.low, i.high, v)) {
       return std::string(i.name) + " needs a whole number from " + std::to_string(i.low) +
-             " to " + std::to_string(i.high) + ", not " + quoted(value);
+             " to " + std::to_string(i.high) + ", not " + quoted(value) + "; the default stands";
     }
     out.*i.member = v;
     return {};
@@ -118,7 +118,7 @@ std::string parse_line(std::string_view line, Settings& out,
     keys.emplace_back(info.action, std::string(value));
     return {};
   }
-  return "unknown setting " + quoted(name);
+  return "unknown setting " + quoted(name) + ", passed over";
 }
 
 bool write_file(const std::string& path, const std::string& text, std::string& error) {
@@ -237,7 +237,7 @@ Settings SettingsFile::load(const std::string& path, std::string& warning) {
   std::vector<std::string> problems;
   Settings settings = parse_settings(text, problems);
   if (!problems.empty()) {
-    warning = "velnox: " + name + " " + problems.front() + "; using the default for it";
+    warning = "velnox: " + name + " " + problems.front();
     if (problems.size() > 1) {
       warning += " (and " + std::to_string(problems.size() - 1) + " more bad lines)";
     }
