@@ -48,6 +48,7 @@ constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
 constexpr int64_t kPadPollNs = 5 * kMsNs;
 constexpr int kVolumeStep = 10;
+constexpr int64_t kPausedPadPollNs = 100 * kMsNs;
 
 class SdlHost final : public Host {
  public:
@@ -461,7 +462,17 @@ void SdlHost::pause() {
       timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
     }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) resumed = handle_paused(e);
+    if (pads_.any()) {
+      // SDL would poll the pads every millisecond while waiting on events:
+      // a look ten times a second is enough for a button that goes on.
+      sleep_until_ns(monotonic_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
+      SDL_PumpEvents();
+      while (!resumed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        resumed = handle_paused(e);
+      }
+    } else if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) {
+      resumed = handle_paused(e);
+    }
     end_if_stopped();
     window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
   }
