@@ -89,6 +89,8 @@ class SdlHost final : public Host {
   // The window's own keys (fullscreen, screenshot, volume); false for others.
   bool window_key(const KeyAction& a);
   void change_volume(int step);
+  // The sound device, unless muted (or at volume 0), opened once.
+  void open_sound();
   // Focus and minimising; true when the event was one of theirs.
   bool focus_event(const SDL_WindowEvent& w);
   // The pause: until a key or a pad's button with the focus back.
@@ -120,6 +122,7 @@ class SdlHost final : public Host {
   bool focused_ = true;
   bool drop_text_ = false;     // the text of the last key press is not the game's
   int64_t paused_ns_ = 0;      // all pauses' length
+  bool sound_tried_ = false;
   uint64_t keys_pushed_ = 0;
   struct KeyWanted;
   bool key_wanted_ = false;      // a key code is being read
@@ -167,7 +170,8 @@ bool SdlHost::open() {
   SDL_StartTextInput();
   pads_.open();  // without them the keyboard plays alone
   request_fine_timers();
-  if (!config_.mute && speaker_.open()) speaker_.set_volume(config_.volume);
+  // A volume of 0 is as mute: no sound device at all.
+  open_sound();
   run_.set_lead(window_.refresh_ns());
   run_.start(monotonic_ns());
   return true;
@@ -409,13 +413,19 @@ bool SdlHost::window_key(const KeyAction& a) {
   return false;
 }
 
+void SdlHost::open_sound() {
+  // A volume of 0 is as mute: no sound device at all. A device that cannot
+  // be opened is said once and not tried again.
+  if (config_.mute || config_.volume == 0 || sound_tried_) return;
+  sound_tried_ = true;
+  if (speaker_.open()) speaker_.set_volume(config_.volume);
+}
+
 void SdlHost::change_volume(int step) {
   config_.volume = std::clamp(config_.volume + step, 0, kMaxVolume);
   // Turning the sound up ends --mute: the player wants to hear it.
-  if (config_.mute && step > 0) {
-    config_.mute = false;
-    speaker_.open();
-  }
+  if (step > 0) config_.mute = false;
+  open_sound();
   speaker_.set_volume(config_.volume);
   if (config_.changed) config_.changed(config_);
 }
