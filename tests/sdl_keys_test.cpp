@@ -115,4 +115,54 @@ TEST(HeldKeys, BothKeysOfAModifierMustBeLetGoAndOthersAreNotKept) {
   EXPECT_EQ(held.flags(), 0);
 }
 
+// With the default bindings the bound keys give the flag byte exactly as the
+// held modifiers always have, for every combination of the six.
+TEST(BoundKeys, DefaultBindingsGiveTheFlagsOfTheHeldModifiers) {
+  const SDL_Scancode modifiers[] = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
+                                    SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+  for (unsigned mask = 0; mask < 64; ++mask) {
+    pc::HeldKeys held;
+    pc::BoundKeys bound;
+    for (unsigned k = 0; k < 6; ++k) {
+      if ((mask >> k) & 1U) {
+        held.set(modifiers[k], true);
+        bound.set(modifiers[k], true);
+      }
+    }
+    ASSERT_EQ(bound.flags(), held.flags()) << "modifiers " << mask;
+  }
+}
+
+struct PauseCase {
+  const char* name;
+  SDL_Scancode code;
+  bool in_play;
+  const char* pause_keys;  // key-pause, or null for the default
+  bool pauses;
+};
+
+class PauseKey : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseKey, PausesAnywhereOrInPlayOnly) {
+  const PauseCase& c = GetParam();
+  pc::Bindings b;
+  std::string error;
+  if (c.pause_keys != nullptr) {
+    ASSERT_TRUE(b.set(pc::Action::kPause, c.pause_keys, error)) << error;
+  }
+  EXPECT_EQ(pc::pauses(c.code, c.in_play, pc::BoundKeys(b)), c.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PauseKey,
+    ::testing::Values(PauseCase{"PauseKeyInPlay", SDL_SCANCODE_PAUSE, true, nullptr, true},
+                      PauseCase{"PauseKeyElsewhere", SDL_SCANCODE_PAUSE, false, nullptr, true},
+                      PauseCase{"PInPlay", SDL_SCANCODE_P, true, nullptr, true},
+                      PauseCase{"PElsewhereIsAKey", SDL_SCANCODE_P, false, nullptr, false},
+                      PauseCase{"LetterInPlay", SDL_SCANCODE_Q, true, nullptr, false},
+                      PauseCase{"ReboundKeyInPlay", SDL_SCANCODE_TAB, true, "tab", true},
+                      PauseCase{"PInPlayOnceRebound", SDL_SCANCODE_P, true, "tab", false},
+                      PauseCase{"PauseKeyWhateverTheBinding", SDL_SCANCODE_PAUSE, false, "tab", true}),
+    [](const ::testing::TestParamInfo<PauseCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
