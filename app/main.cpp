@@ -16,6 +16,8 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/script.h"
+#include "app/settings.h"
+#include "app/window_settings.h"
 #include "game/flow.h"
 #include "game/trace.h"
 #include "hosts/headless/host_headless.h"
@@ -106,6 +108,18 @@ bool files_apart(const pc::Options& o, bool& record_replaces_script) {
   return true;
 }
 
+// The settings file: the window's own (or --settings FILE); the headless
+// host reads one only when asked, so that tests and scripts run as ever.
+pc::Settings read_settings(const pc::Options& options, pc::SettingsFile& file) {
+  std::string path = options.settings;
+  if (path.empty() && !options.headless) path = pc::default_settings_path();
+  if (path.empty()) return {};
+  std::string warning;
+  pc::Settings settings = file.load(path, warning);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  return settings;
+}
+
 // Ends a run stopped before it began (a stop signal while the script was
 // read): as at a key wait, with status 0.
 int end_before_the_run() {
@@ -181,6 +195,9 @@ int main(int argc, char** argv) {
   bool record_replaces_script = false;
   if (!files_apart(options, record_replaces_script)) return 2;
 
+  pc::SettingsFile settings_file;
+  const pc::Settings settings = read_settings(options, settings_file);
+
   std::unique_ptr<pc::Host> host;
   pc::HeadlessHost* headless = nullptr;
   if (options.headless) {
@@ -189,11 +206,9 @@ int main(int argc, char** argv) {
     headless = made.get();
     host = std::move(made);
   } else {
-    pc::WindowConfig window;
-    window.scale = options.scale;
-    window.fullscreen = options.fullscreen;
-    window.square_pixels = options.square_pixels;
-    window.mute = options.mute;
+    pc::WindowConfig window = pc::window_config(options, settings);
+    auto keeper = std::make_shared<pc::SettingsKeeper>(settings_file, window);
+    window.changed = [keeper](const pc::WindowConfig& now) { keeper->changed(now); };
     host = pc::make_sdl_host(window);
     if (!host) return 1;  // no display: make_sdl_host has said so
   }

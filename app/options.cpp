@@ -20,6 +20,9 @@ constexpr const char* kUsage =
     "  --fullscreen      fill the screen\n"
     "  --square-pixels   square pixels instead of the tall pixels of 4:3\n"
     "  --mute            no sound\n"
+  "  --volume N        the sound's volume, 0 (silent) to 100 (default 70)\n"
+  "  --settings FILE   the settings file instead of\n"
+  "                    $XDG_CONFIG_HOME/velnox/settings (headless: none without it)\n"
     "\n"
     "Without a window (for tests and recordings):\n"
     "  --headless        no window and no sound device; time is virtual\n"
@@ -69,6 +72,7 @@ constexpr FileOption kFileOptions[] = {
     {"--wav", &Options::wav, true},
     {"--record", &Options::record, false},
     {"--trace", &Options::trace, false},
+    {"--settings", &Options::settings, false},
 };
 
 struct SwitchOption {
@@ -158,6 +162,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       if (!take(v)) return fail("--scale needs a value (1 to 16)");
       if (!whole_number(v, o.scale) || o.scale < 1 || o.scale > 16) {
         return fail("--scale needs a whole number from 1 to 16, not '" + v + "'");
+      }
+      continue;
+    } else if (name == "--volume") {
+      std::string v;
+      if (!take(v)) return fail("--volume needs a value (0 to 100)");
+      if (!whole_number(v, o.volume) || o.volume < 0 || o.volume > 100) {
+        return fail("--volume needs a whole number from 0 to 100, not '" + v + "'");
       }
       continue;
     } else if (name.rfind("-", 0) == 0) {

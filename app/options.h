@@ -21,6 +21,8 @@ struct Options {
   bool fullscreen = false; // --fullscreen (SDL)
   bool square_pixels = false;  // --square-pixels (SDL)
   bool mute = false;       // --mute (SDL)
+  int volume = -1;         // --volume N (SDL), 0..100; -1: the settings' or the default
+  std::string settings;    // --settings FILE: the settings file instead of the usual one
   bool skip_intro = false; // --skip-intro
 };
 

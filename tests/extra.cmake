@@ -51,6 +51,13 @@ if(Python3_Interpreter_FOUND)
             $<TARGET_FILE:velnox_window_check>)
   set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)
+  # The pause: the Pause key through XTEST, and a second window taking the
+  # focus; each step waits on what the screen shows.
+  add_test(NAME Xvfb.PauseKeyAndFocusLoss
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_pause.py
+            $<TARGET_FILE:velnox_window_check>)
+  set_tests_properties(Xvfb.PauseKeyAndFocusLoss PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 240 LABELS "xvfb;realtime")
 endif()
 
 # The browser tests' scoring game: an aiming player's input as a script.

@@ -45,6 +45,16 @@ TEST(Options, WindowOptions) {
   EXPECT_FALSE(parse({"--headless", "--mute", "--scale=2"}).exit_status);
 }
 
+TEST(Options, VolumeAndSettingsFile) {
+  EXPECT_EQ(parse({}).options.volume, -1) << "the settings' or the default";
+  EXPECT_EQ(parse({"--volume", "0"}).options.volume, 0);
+  EXPECT_EQ(parse({"--volume=100"}).options.volume, 100);
+  const pc::ParseResult r = parse({"--headless", "--settings", "my.conf"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_EQ(r.options.settings, "my.conf");
+  EXPECT_EQ(parse({"--settings=s"}).options.settings, "s");
+}
+
 TEST(Options, SkipIntroInTheWindowAndHeadless) {
   EXPECT_FALSE(parse({}).options.skip_intro);
   EXPECT_TRUE(parse({"--skip-intro"}).options.skip_intro);
@@ -62,6 +72,8 @@ TEST(Options, HelpAndVersion) {
   EXPECT_NE(r.message.find("--script FILE"), std::string::npos);
   EXPECT_NE(r.message.find("--record FILE"), std::string::npos);
   EXPECT_NE(r.message.find("--trace FILE"), std::string::npos);
+  EXPECT_NE(r.message.find("--volume N"), std::string::npos);
+  EXPECT_NE(r.message.find("--settings FILE"), std::string::npos);
   r = parse({"--version"});
   ASSERT_TRUE(r.exit_status);
   EXPECT_EQ(*r.exit_status, 0);
@@ -103,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"scale_seventeen", {"--scale", "17"}, "from 1 to 16"},
                       BadLine{"scale_with_letter", {"--scale", "2x"}, "from 1 to 16"},
                       BadLine{"scale_with_plus_sign", {"--scale", "+2"}, "from 1 to 16"},
+                      BadLine{"volume_without_value", {"--volume"}, "--volume needs a value"},
+                      BadLine{"volume_over_a_hundred", {"--volume", "101"}, "from 0 to 100, not '101'"},
+                      BadLine{"volume_negative", {"--volume", "-1"}, "from 0 to 100"},
+                      BadLine{"settings_with_empty_value", {"--settings="}, "--settings needs a non-empty value"},
                       BadLine{"clock_negative", {"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
                       BadLine{"clock_not_a_number", {"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
                       BadLine{"clock_without_value", {"--headless", "--clock"}, "--clock needs a value"},

@@ -107,6 +107,47 @@ TEST_F(RunAheadTime, TimeSpentWaitingForAKeyIsNotOwed) {
   EXPECT_EQ(now - before, 60 * kMs) << "the wait after the key lasts in full";
 }
 
+// A pause (the player's, or the window looking away) stops the game at a
+// wait for a while of real time; the clock's origin moves by as much, so the
+// game neither races to make the pause up nor loses its lead. Short pauses
+// (under the stall limit) and long ones, in the intro's 1 ms waits and in
+// frames of 10 ms.
+TEST_F(RunAheadTime, TempoIsTheSameAfterAPause) {
+  struct Case {
+    const char* what;
+    unsigned wait_ms;
+    int64_t pause;
+  };
+  const Case cases[] = {
+      {"intro, short pause", 1, 80 * kMs},
+      {"intro, long pause", 1, 5'000 * kMs},
+      {"frames, short pause", 10, 60 * kMs},
+      {"frames, long pause", 10, 90'000 * kMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pacing.start(now);
+    // Real time for 200 ms of game time, read at the end by an input read.
+    auto stretch = [&] {
+      const int64_t real0 = now;
+      for (unsigned k = 0; k < 200 / c.wait_ms; ++k) delay(c.wait_ms);
+      read_input();
+      return now - real0;
+    };
+    const int64_t before = stretch();
+    for (int k = 0; k < 5; ++k) delay(c.wait_ms);  // ahead of real time when paused
+    const int64_t lead = pacing.lead_at(now);
+    now += c.pause;
+    pacing.paused_for(c.pause);
+    EXPECT_EQ(pacing.lead_at(now), lead) << "the lead is kept across the pause";
+    read_input();
+    const int64_t after = stretch();
+    EXPECT_NEAR(static_cast<double>(after), static_cast<double>(before),
+                static_cast<double>(before) / 100.0);
+    EXPECT_NEAR(static_cast<double>(after), 200.0 * kMs, 2.0 * kMs);
+  }
+}
+
 TEST_F(RunAheadTime, WaitsRunAheadOnlyUpToTheLead) {
   struct Case {
     int64_t lead;

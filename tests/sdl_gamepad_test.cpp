@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,9 @@ class VirtualPad : public ::testing::Test {
   std::unique_ptr<pc::Host> host;
   int index = -1;
   SDL_Joystick* joystick = nullptr;
+  // Pressed once the game has paused and let go as it goes on.
+  std::optional<B> resume_with;
+  int pauses = 0;
 
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -121,7 +125,12 @@ class VirtualPad : public ::testing::Test {
     ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     gfx::closegraph();
     pc::reset_services();
-    host = pc::make_sdl_host(pc::WindowConfig{});
+    pc::WindowConfig config;
+    config.paused = [this](bool paused) {
+      pauses += paused ? 1 : 0;
+      if (resume_with) button(*resume_with, paused);
+    };
+    host = pc::make_sdl_host(config);
     ASSERT_NE(host, nullptr);
     pc::set_host(host.get());
     plug();
@@ -216,15 +225,19 @@ TEST_F(VirtualPad, HoldsTheFlagsWithTheKeyboardAndDropsThemWhenUnplugged) {
 }
 
 TEST_F(VirtualPad, ButtonsGiveKeysOnlyWhileAKeyIsWanted) {
-  // Fired in play: no key waits in the buffer for the next key wait.
+  // Fired in play: no key waits in the buffer for the next key wait. Start
+  // in play pauses, and the button that goes on is no key either.
   button(SDL_CONTROLLER_BUTTON_A, true);
   settle();
   button(SDL_CONTROLLER_BUTTON_A, false);
   settle();
+  resume_with = SDL_CONTROLLER_BUTTON_Y;
   button(SDL_CONTROLLER_BUTTON_START, true);
   settle();
   button(SDL_CONTROLLER_BUTTON_START, false);
   settle();
+  resume_with.reset();
+  EXPECT_EQ(pauses, 1);
   EXPECT_EQ(key_from(SDL_CONTROLLER_BUTTON_X), '1') << "the earlier presses were taken as keys";
 
   EXPECT_EQ(key_from(SDL_CONTROLLER_BUTTON_A), ' ');

@@ -253,7 +253,7 @@ TEST_F(SdlHost, KeysGiveThePcCodes) {
       {"page down", {}, SDL_SCANCODE_PAGEDOWN, nullptr, {0, 81}},
       {"delete", {}, SDL_SCANCODE_DELETE, nullptr, {0, 83}},
       {"F1", {}, SDL_SCANCODE_F1, nullptr, {0, 59}},
-      {"F10", {}, SDL_SCANCODE_F10, nullptr, {0, 68}},
+      {"F8", {}, SDL_SCANCODE_F8, nullptr, {0, 66}},
       {"ctrl-c", {SDL_SCANCODE_LCTRL}, SDL_SCANCODE_C, nullptr, {3}},
       {"ctrl-c, right ctrl", {SDL_SCANCODE_RCTRL}, SDL_SCANCODE_C, nullptr, {3}},
       {"ctrl-2", {SDL_SCANCODE_LCTRL}, SDL_SCANCODE_2, nullptr, {0, 3}},
@@ -326,7 +326,13 @@ TEST_F(SdlHost, FlagsComeFromTheHeldKeysAndAllGoOnFocusLoss) {
     settle();
     EXPECT_EQ(host->flags(), steps[k].flags);
   }
+  // The focus lost pauses; with the focus back a key goes on, and is not the
+  // game's.
   window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  push_key(SDL_SCANCODE_X, true);
+  push_text("x");
+  push_key(SDL_SCANCODE_X, false);
   settle();
   EXPECT_EQ(host->flags(), 0);
   EXPECT_EQ(codes(), std::vector<int>{});

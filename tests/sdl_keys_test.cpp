@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Escape", {}, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, false, K::kKey, {27, 0x01}},
         KeyCase{"Backspace", {}, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, false, false, K::kKey, {8, 0x0E}},
         KeyCase{"Up", {}, SDL_SCANCODE_UP, SDLK_UP, false, false, K::kKey, {0, 72}},
-        KeyCase{"F10", {}, SDL_SCANCODE_F10, SDLK_F10, false, false, K::kKey, {0, 68}},
+        KeyCase{"F8", {}, SDL_SCANCODE_F8, SDLK_F8, false, false, K::kKey, {0, 66}},
         KeyCase{"Keypad8WithoutNumLockIsUp", {}, SDL_SCANCODE_KP_8, SDLK_KP_8, false, false, K::kKey, {0, 72}},
         KeyCase{"Keypad8WithNumLockComesAsText", {}, SDL_SCANCODE_KP_8, SDLK_KP_8, true, false, K::kNone, {}},
         KeyCase{"LetterComesAsText", {}, SDL_SCANCODE_A, SDLK_a, false, false, K::kNone, {}},
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltKeypadEnterTogglesFullscreen", {kLAlt}, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, false, K::kToggleFullscreen, {}},
         KeyCase{"F11HeldDoesNotToggleAgain", {}, SDL_SCANCODE_F11, SDLK_F11, false, true, K::kNone, {}},
         KeyCase{"F12SavesTheScreen", {}, SDL_SCANCODE_F12, SDLK_F12, false, false, K::kScreenshot, {}},
-        KeyCase{"F12HeldSavesOnce", {}, SDL_SCANCODE_F12, SDLK_F12, false, true, K::kNone, {}}),
+        KeyCase{"F12HeldSavesOnce", {}, SDL_SCANCODE_F12, SDLK_F12, false, true, K::kNone, {}},
+        KeyCase{"F9TurnsTheVolumeDown", {}, SDL_SCANCODE_F9, SDLK_F9, false, false, K::kVolumeDown, {}},
+        KeyCase{"F10HeldTurnsTheVolumeUpAgain", {}, SDL_SCANCODE_F10, SDLK_F10, false, true, K::kVolumeUp, {}}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
 struct TextCase {
@@ -112,5 +114,55 @@ TEST(HeldKeys, BothKeysOfAModifierMustBeLetGoAndOthersAreNotKept) {
   held.clear();
   EXPECT_EQ(held.flags(), 0);
 }
+
+// With the default bindings the bound keys give the flag byte exactly as the
+// held modifiers always have, for every combination of the six.
+TEST(BoundKeys, DefaultBindingsGiveTheFlagsOfTheHeldModifiers) {
+  const SDL_Scancode modifiers[] = {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL,
+                                    SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
+  for (unsigned mask = 0; mask < 64; ++mask) {
+    pc::HeldKeys held;
+    pc::BoundKeys bound;
+    for (unsigned k = 0; k < 6; ++k) {
+      if ((mask >> k) & 1U) {
+        held.set(modifiers[k], true);
+        bound.set(modifiers[k], true);
+      }
+    }
+    ASSERT_EQ(bound.flags(), held.flags()) << "modifiers " << mask;
+  }
+}
+
+struct PauseCase {
+  const char* name;
+  SDL_Scancode code;
+  bool in_play;
+  const char* pause_keys;  // key-pause, or null for the default
+  bool pauses;
+};
+
+class PauseKey : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseKey, PausesAnywhereOrInPlayOnly) {
+  const PauseCase& c = GetParam();
+  pc::Bindings b;
+  std::string error;
+  if (c.pause_keys != nullptr) {
+    ASSERT_TRUE(b.set(pc::Action::kPause, c.pause_keys, error)) << error;
+  }
+  EXPECT_EQ(pc::pauses(c.code, c.in_play, pc::BoundKeys(b)), c.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PauseKey,
+    ::testing::Values(PauseCase{"PauseKeyInPlay", SDL_SCANCODE_PAUSE, true, nullptr, true},
+                      PauseCase{"PauseKeyElsewhere", SDL_SCANCODE_PAUSE, false, nullptr, true},
+                      PauseCase{"PInPlay", SDL_SCANCODE_P, true, nullptr, true},
+                      PauseCase{"PElsewhereIsAKey", SDL_SCANCODE_P, false, nullptr, false},
+                      PauseCase{"LetterInPlay", SDL_SCANCODE_Q, true, nullptr, false},
+                      PauseCase{"ReboundKeyInPlay", SDL_SCANCODE_TAB, true, "tab", true},
+                      PauseCase{"PInPlayOnceRebound", SDL_SCANCODE_P, true, "tab", false},
+                      PauseCase{"PauseKeyWhateverTheBinding", SDL_SCANCODE_PAUSE, false, "tab", true}),
+    [](const ::testing::TestParamInfo<PauseCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -249,6 +250,65 @@ TEST(SpeakerSynth, BlocksJoinSeamlessly) {
   const auto one = synth(changes, 3000);
   const auto blocks = synth(changes, 3000, 256);
   for (std::size_t i = 0; i < one.size(); ++i) ASSERT_NEAR(one[i], blocks[i], 1e-6F) << i;
+}
+
+// The volume scales the output: the default is the level as it always was,
+// 0 is silence, and every other volume is in proportion.
+TEST(SpeakerSynth, VolumeScalesTheOutputAndZeroIsSilence) {
+  const std::vector<pc::SpeakerSynth::Change> tones = {{3.0, 440}, {900.0, 0}, {1100.0, 1200}};
+  const auto usual = synth(tones, 2400);
+  struct Case {
+    const char* what;
+    int volume;
+    float factor;
+  };
+  const Case cases[] = {
+      {"silence", 0, 0.0F},           {"a tenth", 7, 0.1F},
+      {"half", 35, 0.5F},             {"the default", pc::kDefaultVolume, 1.0F},
+      {"full", pc::kMaxVolume, 100.0F / 70.0F}, {"beyond full", 250, 100.0F / 70.0F},
+      {"below silence", -5, 0.0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::SpeakerSynth s;
+    s.set_volume(c.volume);
+    std::vector<float> out(usual.size());
+    s.render(out.data(), out.size(), tones);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_NEAR(out[i], usual[i] * c.factor, 1e-6F) << i;
+    }
+    if (c.volume == pc::kDefaultVolume) {
+      EXPECT_EQ(out, usual) << "exactly as before";
+    }
+  }
+}
+
+// A change of volume while a tone sounds glides to its level within about
+// 10 ms instead of stepping, and reset keeps the volume.
+TEST(SpeakerSynth, VolumeChangeGlidesAndOutlivesAReset) {
+  const std::vector<pc::SpeakerSynth::Change> tone = {{0.0, 440}};
+  pc::SpeakerSynth s, steady;
+  std::vector<float> first(2000), second(2000), reference(2000);
+  s.render(first.data(), first.size(), tone);
+  steady.render(first.data(), first.size(), tone);
+  s.set_volume(0);
+  s.render(second.data(), second.size(), {});
+  steady.render(reference.data(), reference.size(), {});
+  // The tone's level against the steady one's falls by small steps only.
+  float was = 1.0F;
+  for (std::size_t i = 0; i < 480; ++i) {
+    if (std::fabs(reference[i]) < 0.01F) continue;
+    const float ratio = second[i] / reference[i];
+    EXPECT_LE(ratio, was + 1e-4F) << i;
+    EXPECT_GT(ratio, was - 0.02F) << "a step, at " << i;
+    was = ratio;
+  }
+  for (std::size_t i = 480; i < second.size(); ++i) ASSERT_EQ(second[i], 0.0F) << i;
+  s.reset();
+  EXPECT_EQ(s.volume(), 0);
+  std::vector<float> after(2000);
+  s.render(after.data(), after.size(), tone);
+  for (const float v : after) ASSERT_EQ(v, 0.0F);
 }
 
 }  // namespace

@@ -26,6 +26,18 @@ class SdlSpeaker {
   void close();
   bool is_open() const { return device_ != 0; }
 
+  // Nothing sounds and the device's thread sleeps while the game is paused
+  // (suspend and resume below); never SDL_PauseAudioDevice, whose thread
+  // would wake every period to play silence.
+  void set_paused(bool paused) {
+    if (paused) {
+      suspend();
+    } else {
+      resume();
+    }
+  }
+  void set_volume(int volume) { stream_.set_volume(volume); }
+
   // The speaker sounds hz (0: off) from game time at_ns on: kept until the
   // next flush.
   void change(int64_t at_ns, unsigned hz) {

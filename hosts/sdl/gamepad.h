@@ -6,6 +6,9 @@
 //   west (X), north (Y), LB  1, 2, 3 (the menus' choices)
 //   Back + Start             Ctrl-C
 //
+// In play (no key wanted) Start pauses the game, and any button goes on
+// (the window host sees to that: host_sdl.cpp).
+//
 // The mapping is pure (pad_flags, pad_key); Gamepads keeps the open pads.
 #pragma once
 

@@ -10,6 +10,13 @@
 // flags or the clock the host sleeps until real time has caught up, so
 // input is read when the game means to read it. The window (window.h), the keys' meaning
 // (keys.h) and the sound (audio.h) are each in their own file.
+//
+// The game pauses at its next wait on the Pause key, on the key bound to
+// pausing while it plays (reads the flags rather than keys), on a pad's Start
+// then, and when the window loses the focus or is minimised: the sound device
+// stops, the window shows the picture dimmed under "PAUSA" and sleeps on its
+// events until a key or a pad's button is pressed with the focus back; that
+// press is not the game's, and the game's clock moves on by the pause.
 #include "hosts/sdl/host_sdl.h"
 
 #include <SDL.h>
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "hosts/sdl/audio.h"
 #include "hosts/sdl/gamepad.h"
@@ -39,10 +47,12 @@ namespace {
 constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
 constexpr int64_t kPadPollNs = 5 * kMsNs;
+constexpr int kVolumeStep = 10;
+constexpr int64_t kPausedPadPollNs = 100 * kMsNs;
 
 class SdlHost final : public Host {
  public:
-  explicit SdlHost(const WindowConfig& config) : config_(config) {}
+  explicit SdlHost(const WindowConfig& config) : config_(config), bound_(config.bindings) {}
   ~SdlHost() override { close(); }
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -54,7 +64,8 @@ class SdlHost final : public Host {
   void wait_for_key() override;
   uint8_t flags() override {
     catch_up();
-    return static_cast<uint8_t>(held_.flags() | pads_.flags());
+    in_play_ = true;
+    return static_cast<uint8_t>(bound_.flags() | pads_.flags());
   }
   int64_t clock_seconds() override {
     catch_up();
@@ -76,7 +87,18 @@ class SdlHost final : public Host {
   // A stop request (Ctrl-C, a signal) ends the run with status 0.
   void end_if_stopped();
   void handle(const SDL_Event& e);
-  void key_down(const SDL_KeyboardEvent& k);
+  void key_down(const SDL_KeyboardEvent& k, std::optional<Action> bound);
+  // The window's own keys (fullscreen, screenshot, volume); false for others.
+  bool window_key(const KeyAction& a);
+  void change_volume(int step);
+  // The sound device, unless muted (or at volume 0), opened once.
+  void open_sound();
+  // Focus and minimising; true when the event was one of theirs.
+  bool focus_event(const SDL_WindowEvent& w);
+  // The pause: until a key or a pad's button with the focus back.
+  void pause();
+  // An event while paused; true when it ends the pause.
+  bool handle_paused(const SDL_Event& e);
   void push(KeyPress key);
   void present_if_due(int64_t deadline_ns) { window_.present_if_due(monotonic_ns(), deadline_ns); }
   // A screen changed since the last look is stamped with the game's time.
@@ -95,7 +117,14 @@ class SdlHost final : public Host {
   uint64_t stamped_version_ = std::numeric_limits<uint64_t>::max();
   int64_t screen_stamp_ns_ = 0;  // game time of the screen's last change
   HeldKeys held_;
+  BoundKeys bound_;
   Gamepads pads_;
+  bool in_play_ = false;       // the flags were read since the last key read
+  bool pause_wanted_ = false;  // at the end of this pump
+  bool focused_ = true;
+  bool drop_text_ = false;     // the text of the last key press is not the game's
+  int64_t paused_ns_ = 0;      // all pauses' length
+  bool sound_tried_ = false;
   uint64_t keys_pushed_ = 0;
   struct KeyWanted;
   bool key_wanted_ = false;      // a key code is being read
@@ -138,7 +167,8 @@ bool SdlHost::open() {
   SDL_StartTextInput();
   pads_.open();  // without them the keyboard plays alone
   request_fine_timers();
-  if (!config_.mute) speaker_.open();
+  // A volume of 0 is as mute: no sound device at all.
+  open_sound();
   run_.set_lead(window_.refresh_ns());
   run_.start(monotonic_ns());
   return true;
@@ -195,6 +225,7 @@ void SdlHost::before_key_read() {
   // A key is wanted from here on: the events read while real time catches up
   // count, the presses made before do not.
   key_wait_since_ = SDL_GetTicks();
+  in_play_ = false;
   KeyWanted wanted(*this);
   catch_up();
 }
@@ -237,7 +268,9 @@ void SdlHost::sleep_to(int64_t until) {
     }
     sleep_until_ns(wake);
     end_if_stopped();
+    const int64_t paused_before = paused_ns_;
     pump_if_due();
+    until += paused_ns_ - paused_before;  // a pause holds the game's time
   }
   pump();
 }
@@ -291,7 +324,11 @@ void SdlHost::pump() {
   // of SDL's own polling behind to hold up the next pump.
   SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+  // Once a pause is asked for, the events after it are the pause's.
+  while (!pause_wanted_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    handle(e);
+  }
+  if (pause_wanted_) pause();
 }
 
 void SdlHost::handle(const SDL_Event& e) {
@@ -300,22 +337,24 @@ void SdlHost::handle(const SDL_Event& e) {
       pc::exit(0);
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) pc::exit(0);
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        held_.clear();  // a key let go elsewhere must not stick
-      } else {
-        window_.window_event(e.window);
-      }
+      if (!focus_event(e.window)) window_.window_event(e.window);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       window_.device_reset();
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
       held_.set(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
-      if (e.type == SDL_KEYDOWN) key_down(e.key);
+      const std::optional<Action> bound = bound_.set(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      if (e.type == SDL_KEYDOWN) key_down(e.key, bound);
       break;
+    }
     case SDL_TEXTINPUT:
+      if (drop_text_) {
+        drop_text_ = false;
+        break;
+      }
       for (const KeyPress k : translate_text(e.text.text, held_)) push(k);
       break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -323,6 +362,11 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
+      // Start pauses while the game plays; at a key wait it is a key.
+      if (e.type == SDL_CONTROLLERBUTTONDOWN && in_play_ && !key_wanted_ &&
+          e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+        pause_wanted_ = true;
+      }
       if (const auto key = pads_.handle(e, key_wanted_, key_wait_since_, line_being_read())) {
         push(*key);
       }
@@ -336,21 +380,161 @@ void SdlHost::push(KeyPress key) {
   if (keyboard_push(key.ascii, key.scan)) ++keys_pushed_;
 }
 
-void SdlHost::key_down(const SDL_KeyboardEvent& k) {
+void SdlHost::key_down(const SDL_KeyboardEvent& k, std::optional<Action> bound) {
+  drop_text_ = false;
+  if (pauses(k.keysym.scancode, in_play_, bound_)) {
+    // Held, it does not pause again once the pause is over.
+    if (k.repeat == 0) pause_wanted_ = true;
+    drop_text_ = true;
+    return;
+  }
+  if (in_play_ && bound) {
+    // In play a bound key is its action's flag bit, not a key of the game's.
+    drop_text_ = true;
+    return;
+  }
   const KeyAction a = translate_key(k.keysym.scancode, k.keysym.sym,
                                     (k.keysym.mod & KMOD_NUM) != 0, k.repeat != 0, held_);
+  if (a.kind == KeyAction::kKey) push(a.key);
+  window_key(a);
+}
+
+bool SdlHost::window_key(const KeyAction& a) {
   switch (a.kind) {
-    case KeyAction::kKey:
-      push(a.key);
-      break;
     case KeyAction::kToggleFullscreen:
       window_.toggle_fullscreen();
-      break;
+      config_.fullscreen = !config_.fullscreen;
+      if (config_.changed) config_.changed(config_);
+      return true;
     case KeyAction::kScreenshot:
       window_.screenshot();
-      break;
+      return true;
+    case KeyAction::kVolumeDown:
+      change_volume(-kVolumeStep);
+      return true;
+    case KeyAction::kVolumeUp:
+      change_volume(kVolumeStep);
+      return true;
+    case KeyAction::kKey:
     case KeyAction::kNone:
       break;
+  }
+  return false;
+}
+
+void SdlHost::open_sound() {
+  // A volume of 0 is as mute: no sound device at all. A device that cannot
+  // be opened is said once and not tried again.
+  if (config_.mute || config_.volume == 0 || sound_tried_) return;
+  sound_tried_ = true;
+  if (speaker_.open()) speaker_.set_volume(config_.volume);
+}
+
+void SdlHost::change_volume(int step) {
+  config_.volume = std::clamp(config_.volume + step, 0, kMaxVolume);
+  // Turning the sound up ends --mute: the player wants to hear it.
+  if (step > 0) config_.mute = false;
+  open_sound();
+  speaker_.set_volume(config_.volume);
+  if (config_.changed) config_.changed(config_);
+}
+
+// ---------------------------------------------------------------------------
+// The pause.
+
+bool SdlHost::focus_event(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      held_.clear();  // a key let go elsewhere must not stick
+      bound_.clear();
+      focused_ = false;
+      pause_wanted_ = true;
+      return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      focused_ = false;
+      pause_wanted_ = true;
+      return false;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SdlHost::pause() {
+  pause_wanted_ = false;
+  const int64_t began = monotonic_ns();
+  speaker_.set_paused(true);
+  window_.set_paused(true);
+  // The paused picture is shown before any event can end the pause.
+  sleep_until_ns(window_.next_present_ns());
+  window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+  if (config_.paused) config_.paused(true);
+  bool resumed = false;
+  while (!resumed) {
+    // Asleep on the events; awake only for a due present (an exposed or
+    // resized window) and a few times a second to look for a stop request.
+    int timeout_ms = 250;
+    if (window_.screen_changed()) {
+      const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
+      timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
+    }
+    SDL_Event e;
+    if (pads_.any()) {
+      // SDL would poll the pads every millisecond while waiting on events:
+      // a look ten times a second is enough for a button that goes on.
+      sleep_until_ns(monotonic_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
+      SDL_PumpEvents();
+      while (!resumed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        resumed = handle_paused(e);
+      }
+    } else if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) {
+      resumed = handle_paused(e);
+    }
+    end_if_stopped();
+    window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+  }
+  pause_wanted_ = false;
+  window_.set_paused(false);
+  speaker_.set_paused(false);
+  const int64_t length = monotonic_ns() - began;
+  run_.paused_for(length);
+  screen_stamp_ns_ += length;
+  paused_ns_ += length;
+  last_pump_ns_ = monotonic_ns();
+  if (config_.paused) config_.paused(false);
+}
+
+bool SdlHost::handle_paused(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool down = e.type == SDL_KEYDOWN;
+      held_.set(e.key.keysym.scancode, down);
+      bound_.set(e.key.keysym.scancode, down);
+      if (!down || e.key.repeat != 0) return false;
+      const KeyAction a = translate_key(e.key.keysym.scancode, e.key.keysym.sym,
+                                        (e.key.keysym.mod & KMOD_NUM) != 0, false, held_);
+      if (window_key(a)) return false;  // the window's own keys do not end it
+      // The key that ends the pause is not the game's, nor is its text.
+      drop_text_ = true;
+      return focused_;
+    }
+    case SDL_TEXTINPUT:
+      return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+      pads_.handle(e, false, 0, false);
+      return focused_;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONUP:
+      pads_.handle(e, false, 0, false);
+      return false;
+    default:
+      handle(e);  // quit, the window's events
+      return false;
   }
 }
 

@@ -2,8 +2,11 @@
 // keyboard, paced waits and the speaker through the sound device.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "hosts/shared/bindings.h"
+#include "hosts/shared/synth.h"
 #include "platform/pc/host.h"
 
 namespace pc {
@@ -14,6 +17,14 @@ struct WindowConfig {
   bool fullscreen = false;
   bool square_pixels = false;  // a 320 x 200 frame instead of 4:3
   bool mute = false;
+  int volume = kDefaultVolume;  // 0..100; 0 is silence
+  Bindings bindings;            // the keys that move, fire and pause
+  // Called when the player changes a setting in the window (fullscreen,
+  // the volume), with the settings as they now are.
+  std::function<void(const WindowConfig&)> changed;
+  // Called once the game has paused (the paused picture is shown) with
+  // true, and with false when it goes on.
+  std::function<void(bool)> paused;
 };
 
 // Opens the window (and the sound device unless muted). Without a display it

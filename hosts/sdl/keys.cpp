@@ -1,7 +1,10 @@
 // The SDL keyboard's keys as PC key codes and flag bits.
 #include "hosts/sdl/keys.h"
 
+#include <algorithm>
 #include <iterator>
+
+#include "hosts/shared/key_names.h"
 
 namespace pc {
 namespace {
@@ -35,8 +38,7 @@ constexpr NamedScancode kNamedScancodes[] = {
     {SDL_SCANCODE_F2, "f2", false},          {SDL_SCANCODE_F3, "f3", false},
     {SDL_SCANCODE_F4, "f4", false},          {SDL_SCANCODE_F5, "f5", false},
     {SDL_SCANCODE_F6, "f6", false},          {SDL_SCANCODE_F7, "f7", false},
-    {SDL_SCANCODE_F8, "f8", false},          {SDL_SCANCODE_F9, "f9", false},
-    {SDL_SCANCODE_F10, "f10", false},        {SDL_SCANCODE_KP_8, "up", true},
+    {SDL_SCANCODE_F8, "f8", false},          {SDL_SCANCODE_KP_8, "up", true},
     {SDL_SCANCODE_KP_2, "down", true},       {SDL_SCANCODE_KP_4, "left", true},
     {SDL_SCANCODE_KP_6, "right", true},      {SDL_SCANCODE_KP_7, "home", true},
     {SDL_SCANCODE_KP_1, "end", true},        {SDL_SCANCODE_KP_9, "pgup", true},
@@ -86,6 +88,39 @@ uint8_t HeldKeys::flags() const {
 
 bool HeldKeys::left_alt() const { return held_[kLeftAltIndex]; }
 
+std::optional<Action> BoundKeys::set(SDL_Scancode code, bool down) {
+  const std::optional<Action> action = action_of(code);
+  if (!action) {
+    ctrl_.set(code, down);
+    return action;
+  }
+  const auto usage = static_cast<uint16_t>(code);
+  const auto at = std::find(held_.begin(), held_.end(), usage);
+  if (down && at == held_.end()) held_.push_back(usage);
+  if (!down && at != held_.end()) held_.erase(at);
+  return action;
+}
+
+uint8_t BoundKeys::flags() const {
+  uint8_t f = ctrl_.flags() & kCtrl;
+  for (const uint16_t usage : held_) {
+    if (const auto action = bindings_.action_of(usage)) {
+      f = static_cast<uint8_t>(f | action_info(*action).flag);
+    }
+  }
+  return f;
+}
+
+std::optional<Action> BoundKeys::action_of(SDL_Scancode code) const {
+  if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return std::nullopt;
+  return bindings_.action_of(static_cast<uint16_t>(code));
+}
+
+bool pauses(SDL_Scancode code, bool in_play, const BoundKeys& keys) {
+  if (code == static_cast<SDL_Scancode>(kUsagePause)) return true;
+  return in_play && keys.action_of(code) == Action::kPause;
+}
+
 KeyAction translate_key(SDL_Scancode code, SDL_Keycode sym, bool num_lock, bool repeat,
                         const HeldKeys& held) {
   if (HeldKeys::is_modifier(code)) return {};  // a modifier alone gives no key
@@ -98,6 +133,9 @@ KeyAction translate_key(SDL_Scancode code, SDL_Keycode sym, bool num_lock, bool 
     return window_key(KeyAction::kToggleFullscreen, repeat);
   }
   if (code == SDL_SCANCODE_F12) return window_key(KeyAction::kScreenshot, repeat);
+  // The volume keys repeat while held.
+  if (code == SDL_SCANCODE_F9) return window_key(KeyAction::kVolumeDown, false);
+  if (code == SDL_SCANCODE_F10) return window_key(KeyAction::kVolumeUp, false);
 
   for (const NamedScancode& n : kNamedScancodes) {
     if (n.code == code && !(n.keypad && num_lock)) return named(n.name);

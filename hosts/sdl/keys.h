@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "hosts/shared/bindings.h"
 #include "platform/pc/keys.h"
 
 namespace pc {
@@ -33,10 +35,34 @@ class HeldKeys {
   std::array<bool, 6> held_{};
 };
 
+// The keys bound to the game's actions as held (bindings.h): their SHIFT and
+// ALT bits, and CTRL from the CTRL keys bound to nothing.
+class BoundKeys {
+ public:
+  explicit BoundKeys(const Bindings& bindings = Bindings{}) : bindings_(bindings) {}
+
+  // A key went down or up: the action it is bound to, if any.
+  std::optional<Action> set(SDL_Scancode code, bool down);
+  void clear() { held_.clear(), ctrl_.clear(); }
+  // The flag byte's low four bits.
+  uint8_t flags() const;
+  std::optional<Action> action_of(SDL_Scancode code) const;
+  const Bindings& bindings() const { return bindings_; }
+
+ private:
+  Bindings bindings_;
+  std::vector<uint16_t> held_;  // bound keys held down
+  HeldKeys ctrl_;               // modifiers bound to nothing
+};
+
+// Whether a key press pauses: the Pause key anywhere, the key bound to
+// pausing in play only (elsewhere it is the game's key, as ever).
+bool pauses(SDL_Scancode code, bool in_play, const BoundKeys& keys);
+
 // What a key press does: nothing, a PC key into the buffer, or one of the
 // window's own keys, which never reach the game.
 struct KeyAction {
-  enum Kind { kNone, kKey, kToggleFullscreen, kScreenshot };
+  enum Kind { kNone, kKey, kToggleFullscreen, kScreenshot, kVolumeDown, kVolumeUp };
   Kind kind = kNone;
   KeyPress key{0, 0};
 };

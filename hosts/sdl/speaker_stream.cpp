@@ -106,6 +106,7 @@ void SpeakerStream::fill(float* out, std::size_t n, int64_t now_ns) {
     last_change_ns_ = std::max(pending_[used].ns, stream_time_ns());
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+  if (const int volume = volume_.load(); volume != synth_.volume()) synth_.set_volume(volume);
   synth_.render(out, n, changes_);
   rendered_ += static_cast<int64_t>(n);
 }

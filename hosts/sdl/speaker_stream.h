@@ -11,6 +11,7 @@
 // callback that wakes, so the first tone after a silence keeps its start.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,8 @@ class SpeakerStream {
   // the device, and wakes it when it sleeps.
   void publish();
 
+  // From the game thread: the volume (synth.h), taken by the next callback.
+  void set_volume(int volume) { volume_.store(volume); }
   // From the callback: the next n samples, rendered at now_ns.
   void fill(float* out, std::size_t n, int64_t now_ns);
   // From the callback, before fill: whether the device has nothing to sound
@@ -95,6 +98,7 @@ class SpeakerStream {
   bool held_ = false;
   bool closing_ = false;
   bool asleep_ = false;
+  std::atomic<int> volume_{kDefaultVolume};
 
   // The callback's own.
   std::vector<Stamp> pending_;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "hosts/sdl/gpu_probe.h"
+#include "hosts/sdl/pause_overlay.h"
 #include "hosts/shared/png.h"
 #include "platform/gfx/gfx.h"
 
@@ -290,6 +291,7 @@ SdlWindow::Drawn SdlWindow::draw_surface(const ShownScreen& shown, bool full) {
     }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (paused_ && full) draw_pause_overlay(target, SDL_Rect{0, 0, out_w, out_h});
   if (rects_.empty()) return Drawn::kNothing;
   if (!direct) {
     for (SDL_Rect& r : rects_) {
@@ -345,6 +347,7 @@ SdlWindow::Drawn SdlWindow::draw_renderer(const ShownScreen& shown, bool full) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, two_steps ? crisp_ : source, nullptr, &frame);
+  if (paused_) draw_pause_overlay(renderer_, frame);
   return Drawn::kSent;
 }
 

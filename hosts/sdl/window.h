@@ -45,6 +45,12 @@ class SdlWindow {
   void toggle_fullscreen();
   void screenshot();
 
+  // While paused the picture is shown dimmed, under "PAUSA" (pause_overlay.h).
+  void set_paused(bool paused) {
+    paused_ = paused;
+    dirty_ = true;
+  }
+
   // Whether the screen may differ from what the window shows.
   bool screen_changed() const;
   // When the next present may happen (one display refresh after the last).
@@ -103,6 +109,7 @@ class SdlWindow {
   int real_w_ = 0, real_h_ = 0;  // the part of the framebuffer the window shows
 
   bool dirty_ = true;  // everything is to be drawn and sent again
+  bool paused_ = false;
   // What the window shows: its pixels, the screen they are of, its version,
   // and the graphics screen's own version then (for its rows' versions).
   std::vector<uint8_t> shown_pixels_;

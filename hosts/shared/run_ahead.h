@@ -45,6 +45,13 @@ class RunAhead {
   // waiting, not owed, so the game clock picks up at now_ns.
   void after_input_wait(int64_t now_ns);
 
+  // The game stood still (paused) for paused_ns of real time: the game
+  // clock's origin moves on by as much, so that its lead or lag on real time
+  // and the tempo after the pause are those before it.
+  void paused_for(int64_t paused_ns) {
+    if (started_ && paused_ns > 0) game_ += paused_ns;
+  }
+
   // The game clock, in nanoseconds of the real clock's scale.
   int64_t game_ns() const { return game_; }
   // How far the game clock is ahead of real time at now_ns (negative behind).

@@ -10,7 +10,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHighPassHz = 120.0;
 constexpr double kLowPassHz = 4800.0;
-constexpr float kLevel = 0.3F;
+constexpr float kLevel = 0.3F;  // at the default volume
+// A change of volume glides over about 10 ms from silence to full.
+constexpr float kGainStep = kLevel * kMaxVolume / kDefaultVolume / (kSampleRate / 100);
+
+float gain_for(int volume) {
+  return volume == kDefaultVolume ? kLevel
+                                  : kLevel * static_cast<float>(volume) / kDefaultVolume;
+}
 
 // The square's integral over one period from 0 to x (0..1): it rises over
 // the high half and falls back to 0 over the low half.
@@ -22,7 +29,19 @@ const float kHighPassCoef = static_cast<float>(std::exp(-2.0 * kPi * kHighPassHz
 
 }  // namespace
 
-void SpeakerSynth::reset() { *this = SpeakerSynth{}; }
+void SpeakerSynth::reset() {
+  const int volume = volume_;
+  *this = SpeakerSynth{};
+  set_volume(volume);
+  gain_ = target_;
+}
+
+void SpeakerSynth::set_volume(int volume) {
+  volume_ = std::clamp(volume, 0, kMaxVolume);
+  target_ = gain_for(volume_);
+  if (!gain_set_) gain_ = target_;
+  gain_set_ = true;
+}
 
 double SpeakerSynth::segment(double length) {
   if (hz_ == 0 || length <= 0.0) return 0.0;
@@ -36,6 +55,7 @@ double SpeakerSynth::segment(double length) {
 }
 
 void SpeakerSynth::render(float* out, std::size_t n, std::span<const Change> changes) {
+  if (!gain_set_) set_volume(volume_);
   std::size_t next = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double start = static_cast<double>(i);
@@ -56,7 +76,11 @@ void SpeakerSynth::render(float* out, std::size_t n, std::span<const Change> cha
     low_ += kLowPassCoef * (static_cast<float>(level) - low_);
     high_ = kHighPassCoef * (high_ + low_ - last_in_);
     last_in_ = low_;
-    out[i] = high_ * kLevel;
+    if (gain_ != target_) {
+      gain_ = gain_ < target_ ? std::min(target_, gain_ + kGainStep)
+                              : std::max(target_, gain_ - kGainStep);
+    }
+    out[i] = high_ * gain_;
   }
   // Changes at the very end of the block take effect for the next one.
   for (; next < changes.size(); ++next) {

@@ -16,6 +16,11 @@ struct SpeakerEvent {
 
 inline constexpr int kSampleRate = 48000;
 
+// The player's volume, 0 (silence, as mute) to 100; the default is the
+// speaker's usual moderate level.
+inline constexpr int kMaxVolume = 100;
+inline constexpr int kDefaultVolume = 70;
+
 // The speaker as a sound source: a square wave that rests at 0 while off and
 // starts each tone on its high half, its phase running on across changes of
 // frequency; averaged over every sample, so edges fall between samples
@@ -31,8 +36,12 @@ class SpeakerSynth {
   // Renders n samples in -1..1. `changes` are sorted by `at`, which lies in
   // 0..n; several at one place apply in order.
   void render(float* out, std::size_t n, std::span<const Change> changes);
-  // Silence, speaker off, filters at rest.
+  // Silence, speaker off, filters at rest (the volume stays).
   void reset();
+  // The output's volume (clamped to 0..kMaxVolume). A change glides over a
+  // few milliseconds rather than clicking.
+  void set_volume(int volume);
+  int volume() const { return volume_; }
 
  private:
   double segment(double length);  // the square's integral over `length` samples
@@ -42,6 +51,10 @@ class SpeakerSynth {
   float low_ = 0.0F;    // low-pass state
   float high_ = 0.0F;   // high-pass output
   float last_in_ = 0.0F;
+  int volume_ = kDefaultVolume;
+  float gain_ = 0.0F;    // the gain now, gliding towards target_
+  float target_ = 0.0F;
+  bool gain_set_ = false;
 };
 
 }  // namespace pc
