@@ -31,7 +31,10 @@ void present(benchmark::State& state, bool renderer, bool whole) {
   }
   {
     pc::SdlWindow window;
-    if (!window.open(pc::WindowConfig{3, false, false, true}, renderer, renderer)) {
+    pc::WindowConfig config;
+    config.scale = 3;
+    config.mute = true;
+    if (!window.open(config, renderer, renderer)) {
       state.SkipWithError("no window");
     } else {
       gfx::reset_graphics();

@@ -27,10 +27,18 @@ struct Path {
   pc::WindowConfig config;
 };
 
+pc::WindowConfig muted(int scale, bool square_pixels) {
+  pc::WindowConfig config;
+  config.scale = scale;
+  config.square_pixels = square_pixels;
+  config.mute = true;
+  return config;
+}
+
 const Path kPaths[] = {
-    {"Framebuffer", false, {2, false, false, true}},
-    {"FramebufferSquarePixels", false, {3, false, true, true}},
-    {"Renderer", true, {2, false, false, true}},
+    {"Framebuffer", false, muted(2, false)},
+    {"FramebufferSquarePixels", false, muted(3, true)},
+    {"Renderer", true, muted(2, false)},
 };
 
 // A 16 x 16 picture in putimage's form: every colour in stripes.
