@@ -46,8 +46,10 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME Xvfb.NoGlOnAnEmulatedGpu
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py ${VELNOX_MEMORY_CHECK}
             $<TARGET_FILE:velnox_window_check>)
+  # Real time: an X server and the host's paced waits (the checks wait on
+  # the screen; the timeout is a failsafe above theirs).
   set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)
+    SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "xvfb;realtime")
 endif()
 
 # The browser tests' scoring game: an aiming player's input as a script.
@@ -67,5 +69,5 @@ if(VELNOX_NODE)
       --data ${CMAKE_BINARY_DIR} --keep ${CMAKE_BINARY_DIR}/web-shots
       --figures ${CMAKE_BINARY_DIR}/web-figures.txt
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 1200 PROCESSORS 2)
+  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS "web;realtime" TIMEOUT 1200 PROCESSORS 2)
 endif()

@@ -332,7 +332,8 @@ TEST_F(RecorderTest, AFileThatCannotBeMadeIsSaid) {
 
 // The window host under SDL's dummy drivers: its keys, held keys and clock
 // are recorded by the same services, and the record gives the same reads on
-// the headless host.
+// the headless host. In real time, as the window host paces its waits on the
+// machine's clock; each read waits for the events pushed before it.
 TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
