@@ -191,18 +191,13 @@ void count_wave() {
 class WholeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = fs::current_path();
-    fs::current_path(fs::path(VELNOX_TEST_BMP).parent_path());
     waves_seen = 0;
     v::after_frame = count_wave;
   }
-  void TearDown() override {
-    v::after_frame = nullptr;
-    fs::current_path(saved_);
-  }
+  void TearDown() override { v::after_frame = nullptr; }
 
  private:
-  fs::path saved_;
+  velnox_test::InBuildFolder here_;
 };
 
 TEST_F(WholeRun, HunterWinsFiftyWavesOnHardAndEntersItsName) {
