@@ -51,7 +51,7 @@ TEST_P(EncodeIndexedPng, DecodesToTheSamePixelsAndPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, EncodeIndexedPng,
+    Table, EncodeIndexedPng,
     ::testing::Values(Case{"GraphicsScreenInOneBlock", 320, 200, 4},
                       Case{"TextScreenInTwoBlocks", 640, 200, 2},
                       Case{"ThreeBlocks", 400, 400, 4}, Case{"OnePixel", 1, 1, 1}),

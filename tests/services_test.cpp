@@ -73,7 +73,7 @@ TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextRead, ::testing::ValuesIn(velnox_test::text_mode_rows()),
+INSTANTIATE_TEST_SUITE_P(Table, TextRead, ::testing::ValuesIn(velnox_test::text_mode_rows()),
                          [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
                            return std::string(p.param.name);
                          });

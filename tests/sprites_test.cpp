@@ -92,7 +92,7 @@ TEST_P(SpriteFileRead, LoadsByTheTextModeRead) {
   EXPECT_EQ(load(GetParam().file(base)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SpriteFileRead, ::testing::ValuesIn(velnox_test::text_mode_rows_of(350)),
+INSTANTIATE_TEST_SUITE_P(Table, SpriteFileRead, ::testing::ValuesIn(velnox_test::text_mode_rows_of(350)),
                          [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
                            return std::string(p.param.name);
                          });
