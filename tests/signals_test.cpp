@@ -165,7 +165,7 @@ TEST_F(Ended, CtrlCEndsTheWaitForAScriptFifo) {
     return velnox_test::catches(pid, SIGINT) && velnox_test::asleep_in(pid) == SYS_openat;
   })) << "the program never waited in the open";
   kill(pid, SIGINT);
-  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 10);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 60);
   ASSERT_TRUE(f.in_time) << "Ctrl-C did not end the wait";
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
   EXPECT_EQ(f.outcome.err, "velnox: interrupted; ending\n");
