@@ -29,6 +29,7 @@
 #include "app/interrupt.h"
 #include "game/flow.h"
 #include "hosts/sdl/scaler.h"
+#include "hosts/shared/run_ahead.h"
 #include "hosts/shared/sleeper.h"
 #include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"
@@ -201,14 +202,23 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
 
 // The game runs ahead of real time between input reads; every read of the
 // flags, a key or the clock comes only once real time has caught up with the
-// game's, and the game's clock keeps the waits' exact sum.
+// game's, and the game's clock keeps the waits' exact sum. (Unless the
+// machine stalls the test for longer than the host makes up: that stall is
+// forgotten, as any is, and the clock jumps ahead to real time.)
 TEST_F(SdlHost, InputIsReadOnlyOnceRealTimeHasCaughtUpWithTheGame) {
   pc::keyflags();
   for (int read = 0; read < 3; ++read) {
     SCOPED_TRACE(read);
     const int64_t game_before = host->now_ms();
     for (int k = 0; k < 12; ++k) pc::delay(1);  // less than a refresh: no sleep needed
-    EXPECT_EQ(host->now_ms() - game_before, 12);
+    const int64_t moved = host->now_ms() - game_before;
+    // The game's clock and the monotonic clock are on one scale: never more
+    // than the stall limit behind real time, no wait can have found a stall.
+    if (pc::monotonic_ns() - game_before * 1'000'000 <= pc::RunAhead::kMaxLagNs) {
+      EXPECT_EQ(moved, 12);
+    } else {
+      EXPECT_GE(moved, 12) << "stalled: the clock jumps ahead, never back";
+    }
     if (read == 0) pc::keyflags();
     if (read == 1) pc::time();
     if (read == 2) {
