@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/flow.h"
@@ -30,6 +28,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/program.h"
+#include "tests/support/watch.h"
 
 extern char** environ;
 
@@ -192,18 +191,13 @@ void count_wave() {
 class WholeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = fs::current_path();
-    fs::current_path(fs::path(VELNOX_TEST_BMP).parent_path());
     waves_seen = 0;
     v::after_frame = count_wave;
   }
-  void TearDown() override {
-    v::after_frame = nullptr;
-    fs::current_path(saved_);
-  }
+  void TearDown() override { v::after_frame = nullptr; }
 
  private:
-  fs::path saved_;
+  velnox_test::InBuildFolder here_;
 };
 
 TEST_F(WholeRun, HunterWinsFiftyWavesOnHardAndEntersItsName) {
@@ -270,15 +264,7 @@ std::vector<std::string> cells_of(const std::string& line) {
 // Runs the program in a folder of its own, with the built VELNOX.BMP there.
 class RecordedRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("velnox_e2e_" + std::to_string(::getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(VELNOX_TEST_BMP, dir_ / "VELNOX.BMP");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::copy_file(VELNOX_TEST_BMP, dir_ / "VELNOX.BMP"); }
 
   // The exit status; standard output and error go to out-NAME.txt and err-NAME.txt.
   int run(const std::string& name, const std::string& args) {
@@ -289,7 +275,8 @@ class RecordedRun : public ::testing::Test {
   }
   std::string read(const std::string& name) const { return read_text(dir_ / name); }
 
-  fs::path dir_;
+  velnox_test::Scratch scratch_;
+  fs::path dir_ = scratch_.work();
 };
 
 // On the hard difficulty, with the ship moved both ways, fire held with and
@@ -423,7 +410,8 @@ TEST_F(RecordedRun, FilesThatCannotBeMadeOrWrittenEndWithAStatusOfTheirOwn) {
 }
 
 // The window host under SDL's dummy drivers, which take no keys: the record
-// and the trace are made on it as well, and an interrupt from the terminal,
+// and the trace are made on it as well (in real time, as the window host
+// paces its waits on the machine's clock), and an interrupt from the terminal,
 // which ends the run as a closed window does, leaves both whole.
 TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -451,20 +439,15 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   posix_spawnattr_destroy(&attr);
   ASSERT_EQ(spawned, 0);
 
-  // The files are made once the window is open; then the run waits for a key.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!(fs::exists(record) && fs::exists(trace)) && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Sent once the files are made and the run waits for its first key: the
+  // handler in place and the program asleep in the key wait.
+  EXPECT_TRUE(velnox_test::eventually([&] {
+    return fs::exists(record) && fs::exists(trace) && velnox_test::catches(pid, SIGINT) &&
+           velnox_test::asleep_waiting(pid);
+  })) << "the program never waited for its first key";
   ::kill(pid, SIGINT);
   int status = -1;
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (done == 0) {
+  if (!velnox_test::eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     FAIL() << "the program did not end on SIGINT";

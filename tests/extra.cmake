@@ -49,8 +49,10 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME Xvfb.NoGlOnAnEmulatedGpu
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_window.py ${VELNOX_MEMORY_CHECK}
             $<TARGET_FILE:velnox_window_check>)
+  # Real time: an X server and the host's paced waits (the checks wait on
+  # the screen; the timeout is a failsafe above theirs).
   set_tests_properties(Xvfb.FullscreenWithoutAWindowManager Xvfb.NoGlOnAnEmulatedGpu PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS xvfb)
+    SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "xvfb;realtime")
   # The pause: the Pause key through XTEST, and a second window taking the
   # focus; each step waits on what the screen shows.
   add_test(NAME Xvfb.PauseKeyAndFocusLoss

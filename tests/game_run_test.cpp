@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/gfx/gfx.h"
 #include "screens/playfield.h"
 #include "tests/game_support.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -34,18 +34,13 @@ void count_frame() {
 class GameRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(VELNOX_TEST_BMP).parent_path());
     frames = waves = 0;
     v::after_frame = count_frame;
   }
-  void TearDown() override {
-    v::after_frame = nullptr;
-    std::filesystem::current_path(saved_);
-  }
+  void TearDown() override { v::after_frame = nullptr; }
 
  private:
-  std::filesystem::path saved_;
+  velnox_test::InBuildFolder here_;
 };
 
 // The key waits from the loading to the playfield: the loading's key, the

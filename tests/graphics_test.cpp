@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "hosts/shared/png.h"
 #include "platform/gfx/gfx.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -618,19 +617,14 @@ bool read_png(const std::string& path, PngImage& out) {
   return true;
 }
 
-std::string temp_file(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("velnox_gfx_") + std::to_string(::getpid()) + "_" + name))
-      .string();
-}
 
 TEST_F(GraphicsLayer, SavePngWritesTheScreenAsIndexedColour) {
   scribble();
-  const std::string path = temp_file("screen.png");
+  const velnox_test::Scratch scratch;
+  const std::string path = (scratch.work() / "screen.png").string();
   ASSERT_TRUE(pc::save_png(path.c_str()));
   PngImage img;
   ASSERT_TRUE(read_png(path, img));
-  std::remove(path.c_str());
   EXPECT_EQ(img.width, 320u);
   EXPECT_EQ(img.height, 200u);
   EXPECT_EQ(img.color_type, PNG_COLOR_TYPE_PALETTE);
@@ -649,7 +643,8 @@ TEST_F(GraphicsLayer, WriteIndexedPngTakesAnyPictureAndRefusesBadOnes) {
   const uint8_t grey[2][3] = {{0, 0, 0}, {0xAA, 0xAA, 0xAA}};
   std::vector<uint8_t> pic(640 * 200);
   for (std::size_t k = 0; k < pic.size(); ++k) pic[k] = static_cast<uint8_t>(k % 7 == 0);
-  const std::string path = temp_file("text.png");
+  const velnox_test::Scratch scratch;
+  const std::string path = (scratch.work() / "text.png").string();
   ASSERT_TRUE(pc::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
   PngImage img;
   ASSERT_TRUE(read_png(path, img));
@@ -659,7 +654,6 @@ TEST_F(GraphicsLayer, WriteIndexedPngTakesAnyPictureAndRefusesBadOnes) {
 
   pic[5] = 2;  // no such palette entry
   EXPECT_FALSE(pc::write_indexed_png(path.c_str(), pic.data(), 640, 200, grey));
-  std::remove(path.c_str());
   EXPECT_FALSE(pc::save_png("/nonexistent-folder/velnox/screen.png"));
 }
 

@@ -110,7 +110,7 @@ TEST_P(Deflate, InflatesToTheSameBytes) {
   EXPECT_LE(stream.size(), data.size() + data.size() / 50 + 300);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, Deflate, ::testing::ValuesIn(kStreams),
+INSTANTIATE_TEST_SUITE_P(Table, Deflate, ::testing::ValuesIn(kStreams),
                          [](const ::testing::TestParamInfo<Bytes>& p) { return std::string(p.param.name); });
 
 TEST(DeflateSize, RunsAndRepeatsTakeLittle) {
@@ -189,7 +189,7 @@ TEST_P(EncodeIndexedPng, DecodesToTheSamePixelsAndPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, EncodeIndexedPng,
+    Table, EncodeIndexedPng,
     ::testing::Values(Case{"GraphicsScreen", 320, 200, 4}, Case{"TextScreen", 640, 200, 2},
                       Case{"LargerThanTheWindow", 400, 400, 4}, Case{"OnePixel", 1, 1, 1},
                       Case{"OneColumn", 1, 300, 3}),
@@ -253,7 +253,7 @@ TEST_P(ShownScreenPng, DecodesToTheScreenInAFewKilobytes) {
   EXPECT_EQ(pc::encode_shown_screen().size(), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ShownScreenPng, ::testing::ValuesIn(kScreens),
+INSTANTIATE_TEST_SUITE_P(Table, ShownScreenPng, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
 
 TEST(EncodeIndexedPngRefuses, PicturesThatWouldMakeABadFile) {

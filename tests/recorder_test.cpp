@@ -208,6 +208,10 @@ TEST_F(RecorderTest, PipeGetsTheSameRecordWhenEachItemIsDone) {
   const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(in, 0);
   ASSERT_EQ(::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK), 0);
+  // A writer of the test's own holds the FIFO open until the record is done:
+  // the reader sees its end only then, never before the record has opened it.
+  const int held = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
   std::string received;
   std::thread reader([&] {
     char buf[4096];
@@ -216,10 +220,14 @@ TEST_F(RecorderTest, PipeGetsTheSameRecordWhenEachItemIsDone) {
   });
   pc::Recorder r;
   std::string error;
-  ASSERT_TRUE(r.open(fifo.string(), error)) << error;
-  steps(r, [] { return std::string(); });
-  EXPECT_TRUE(r.close());
+  const bool opened = r.open(fifo.string(), error);
+  if (opened) {
+    steps(r, [] { return std::string(); });
+    EXPECT_TRUE(r.close());
+  }
+  ::close(held);
   reader.join();
+  ASSERT_TRUE(opened) << error;
   EXPECT_EQ(received, kHeader + "hold rshift 3\nline ZE\nhold none 1\ntime 77\n");
 }
 
@@ -324,7 +332,8 @@ TEST_F(RecorderTest, AFileThatCannotBeMadeIsSaid) {
 
 // The window host under SDL's dummy drivers: its keys, held keys and clock
 // are recorded by the same services, and the record gives the same reads on
-// the headless host.
+// the headless host. In real time, as the window host paces its waits on the
+// machine's clock; each read waits for the events pushed before it.
 TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -67,7 +67,7 @@ TEST_P(RowVersions, StampEveryChangedRowAndNoneOutOfReach) {
   gfx::reset_graphics();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, RowVersions, ::testing::ValuesIn(kDrawings),
+INSTANTIATE_TEST_SUITE_P(Table, RowVersions, ::testing::ValuesIn(kDrawings),
                          [](const ::testing::TestParamInfo<Drawing>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_P(CtrlCAtKeyWait, EndsTheProgramWithStatusZero) {
   if (row.check != nullptr) row.check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, CtrlCAtKeyWait, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Table, CtrlCAtKeyWait, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<KeyWaitRow>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -295,7 +295,7 @@ TEST_P(Layout, EveryItemWholeOnTheScreenAndNoneOverlapping) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Layout, ::testing::Range(0, 7), [](const ::testing::TestParamInfo<int>& p) {
+INSTANTIATE_TEST_SUITE_P(Table, Layout, ::testing::Range(0, 7), [](const ::testing::TestParamInfo<int>& p) {
   return screens()[static_cast<std::size_t>(p.param)].name;
 });
 

@@ -87,7 +87,7 @@ TEST_P(Menus, PromptComesOnlyAfterTheChoice) {
   EXPECT_EQ(count_pixels(0, m.prompt_top, 319, 199, 3), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Menus, ::testing::ValuesIn(kMenus),
+INSTANTIATE_TEST_SUITE_P(Table, Menus, ::testing::ValuesIn(kMenus),
                          [](const ::testing::TestParamInfo<Menu>& p) { return std::string(p.param.name); });
 
 TEST(Veloc, DrawsInTheColourInForce) {

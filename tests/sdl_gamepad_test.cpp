@@ -1,7 +1,9 @@
 // Gamepads on the window host, without hardware: SDL's virtual joysticks
 // under the dummy video driver, plugged in and out while the host runs; the
 // mapping itself as a table; and a record of what a pad gave, played again
-// headless.
+// headless. The pad on the window host runs in real time, as the host paces
+// its waits on the machine's clock; each step is read by a wait and a flag
+// read after the pad's change, which take in its events however late.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -259,7 +261,8 @@ TEST_F(VirtualPad, ButtonsGiveKeysOnlyWhileAKeyIsWanted) {
 }
 
 TEST_F(VirtualPad, ARecordOfThePadPlaysAgainHeadless) {
-  const fs::path file = fs::path(::testing::TempDir()) / ("velnox_pad_record_" + std::to_string(::getpid()) + ".txt");
+  velnox_test::Scratch scratch;
+  const fs::path file = scratch.work() / "r.txt";
   pc::Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;
@@ -281,7 +284,6 @@ TEST_F(VirtualPad, ARecordOfThePadPlaysAgainHeadless) {
   EXPECT_TRUE(recorder.close());
 
   const std::string record = velnox_test::read_text(file);
-  fs::remove(file);
   EXPECT_EQ(first.str(), "32 9 9 9 1 1 49");
   EXPECT_NE(record.find("key space\nhold rshift+alt 3\nhold rshift 2\nkey 1\n"), std::string::npos)
       << record;

@@ -1,28 +1,45 @@
 // The windowed host under SDL's dummy video and sound drivers: the window and
-// what it shows, quitting, key codes, the window's own keys, the flag byte.
+// what it shows, quitting, key codes, the window's own keys, the flag byte;
+// SIGINT to the built program and to a run in a child process; no display.
+// The host paces its waits on the machine's clock, so these run in real
+// time: each waits on what it can see (the window's pixels, a pipe, the
+// call a process sleeps in), with a deadline only as a failsafe.
 #include "hosts/sdl/host_sdl.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/interrupt.h"
+#include "game/flow.h"
 #include "hosts/sdl/scaler.h"
+#include "hosts/shared/run_ahead.h"
 #include "hosts/shared/sleeper.h"
 #include "hosts/shared/stop.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/services.h"
+#include "tests/support/ending_host.h"
+#include "tests/support/files.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/watch.h"
 
 namespace {
 
@@ -77,6 +94,16 @@ class SdlHost : public ::testing::Test {
     return got;
   }
 
+  // Keeps the host's waits going until the window shows what `seen` looks
+  // for: the host presents a change at a display refresh once the game's
+  // time has reached it, which a loaded machine may put off by several.
+  bool shows(const std::function<bool()>& seen) {
+    return velnox_test::eventually([&] {
+      host->wait(10);
+      return seen();
+    });
+  }
+
   // Counts window pixels of this colour (the dummy driver keeps a framebuffer).
   int window_pixels(uint8_t r, uint8_t g, uint8_t b) {
     SDL_Surface* s = SDL_GetWindowSurface(window);
@@ -100,19 +127,23 @@ TEST_F(SdlHost, OpensAFourByThreeWindowShowingTheTextScreen) {
   EXPECT_GE(w, 320);
 
   pc::printf("Aperte qualquer tecla");
-  host->wait(20);
-  EXPECT_GT(window_pixels(0xAA, 0xAA, 0xAA), 100) << "light grey text";
+  int grey = 0;
+  EXPECT_TRUE(shows([&] { return (grey = window_pixels(0xAA, 0xAA, 0xAA)) > 100; }))
+      << "light grey text: " << grey << " pixels";
 
   // Graphics open: the 320 x 200 screen in its own colours replaces the text.
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");
   gfx::setfillstyle(1, 2);
   gfx::bar(0, 0, 159, 99);
-  host->wait(40);
   const uint8_t* red = gfx::kPalette[2];
-  EXPECT_EQ(window_pixels(0xAA, 0xAA, 0xAA), 0);
-  // A quarter of the frame, which fills the window.
-  EXPECT_NEAR(window_pixels(red[0], red[1], red[2]), w * h / 4, w * h / 100);
+  int reds = 0;
+  // A quarter of the frame, which fills the window, and no text left.
+  EXPECT_TRUE(shows([&] {
+    grey = window_pixels(0xAA, 0xAA, 0xAA);
+    reds = window_pixels(red[0], red[1], red[2]);
+    return grey == 0 && std::abs(reds - w * h / 4) <= w * h / 100;
+  })) << grey << " grey pixels, " << reds << " red of " << w * h;
 }
 
 TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
@@ -148,8 +179,9 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
     if (where < 2) {
       pc::request_stop();
     } else {
+      // Once the test's thread sleeps in the key wait.
       later = std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(velnox_test::eventually([] { return velnox_test::asleep_waiting(::getpid()); }));
         pc::request_stop();
       });
     }
@@ -170,14 +202,23 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
 
 // The game runs ahead of real time between input reads; every read of the
 // flags, a key or the clock comes only once real time has caught up with the
-// game's, and the game's clock keeps the waits' exact sum.
+// game's, and the game's clock keeps the waits' exact sum. (Unless the
+// machine stalls the test for longer than the host makes up: that stall is
+// forgotten, as any is, and the clock jumps ahead to real time.)
 TEST_F(SdlHost, InputIsReadOnlyOnceRealTimeHasCaughtUpWithTheGame) {
   pc::keyflags();
   for (int read = 0; read < 3; ++read) {
     SCOPED_TRACE(read);
     const int64_t game_before = host->now_ms();
     for (int k = 0; k < 12; ++k) pc::delay(1);  // less than a refresh: no sleep needed
-    EXPECT_EQ(host->now_ms() - game_before, 12);
+    const int64_t moved = host->now_ms() - game_before;
+    // The game's clock and the monotonic clock are on one scale: never more
+    // than the stall limit behind real time, no wait can have found a stall.
+    if (pc::monotonic_ns() - game_before * 1'000'000 <= pc::RunAhead::kMaxLagNs) {
+      EXPECT_EQ(moved, 12);
+    } else {
+      EXPECT_GE(moved, 12) << "stalled: the clock jumps ahead, never back";
+    }
     if (read == 0) pc::keyflags();
     if (read == 1) pc::time();
     if (read == 2) {
@@ -276,10 +317,9 @@ TEST_F(SdlHost, KeysGiveThePcCodes) {
 }
 
 TEST_F(SdlHost, WindowKeysNeverReachTheGame) {
-  const fs::path dir = fs::temp_directory_path() / ("velnox-sdl-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
+  // The screenshots go to the current folder.
+  velnox_test::Scratch scratch;
+  const fs::path dir = scratch.work();
 
   push_tap(SDL_SCANCODE_F11);
   settle();
@@ -299,9 +339,6 @@ TEST_F(SdlHost, WindowKeysNeverReachTheGame) {
   const std::vector<int> got = codes();
   EXPECT_TRUE(fs::exists(dir / "velnox-001.png"));
   EXPECT_TRUE(fs::exists(dir / "velnox-002.png"));
-
-  fs::current_path(before);
-  fs::remove_all(dir);
   EXPECT_EQ(got, std::vector<int>{});
 }
 
@@ -422,6 +459,165 @@ TEST_F(ScalerTest, SmoothStepOnlyBlendsNeighboursAcrossPixelEdges) {
   int touched = 0;
   for (uint32_t p : blank) touched += p != 0;
   EXPECT_EQ(touched, r.w * r.h);
+}
+
+// ---- SIGINT and no display, in processes of their own ---------------------
+
+// Waits for the child to end; kills it at the failsafe.
+int end_of(pid_t child) {
+  int status = 0;
+  if (velnox_test::eventually([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+    return status;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  ADD_FAILURE() << "the run went on after SIGINT";
+  return status;
+}
+
+TEST(WindowHost, SigintAtTheFirstKeyWaitEndsTheProgramWithStatusZero) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As started from a terminal, whatever the test's own parent ignores.
+    signal(SIGINT, SIG_DFL);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execl(VELNOX_PROGRAM, VELNOX_PROGRAM, "--mute", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Sent once the program waits for its first key: its handler in place and
+  // asleep in the key wait (nothing before it sleeps).
+  EXPECT_TRUE(velnox_test::eventually([child] {
+    return velnox_test::catches(child, SIGINT) && velnox_test::asleep_waiting(child);
+  })) << "the window host never waited for the first key with SIGINT taken over";
+  kill(child, SIGINT);
+  const int status = end_of(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The window host, and once the intro is beeping (graphics open, the
+// speaker's beeps under way) one byte down a pipe.
+class TellsWhenBeeping final : public pc::Host {
+ public:
+  TellsWhenBeeping(pc::Host& host, int fd) : host_(host), fd_(fd) {}
+  int64_t now_ms() override { return host_.now_ms(); }
+  void wait(unsigned ms) override {
+    host_.wait(ms);
+    if (!told_ && gfx::graphics_open() && pc::sound_calls() > 100) told_ = write(fd_, "b", 1) == 1;
+  }
+  void wait_for_key() override { host_.wait_for_key(); }
+  uint8_t flags() override { return host_.flags(); }
+  int64_t clock_seconds() override { return host_.clock_seconds(); }
+  void speaker(unsigned hz) override { host_.speaker(hz); }
+  void before_key_read() override { host_.before_key_read(); }
+  void console_output(std::string_view text) override { host_.console_output(text); }
+  void shutdown(int status) override { host_.shutdown(status); }
+
+ private:
+  pc::Host& host_;
+  int fd_;
+  bool told_ = false;
+};
+
+TEST(WindowHost, SigintWhileTheIntroBeepsEndsTheRunWithStatusZero) {
+  velnox_test::InBuildFolder here;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    signal(SIGINT, SIG_DFL);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    velnox_test::fresh_start();
+    pc::WindowConfig options;
+    options.mute = true;
+    std::unique_ptr<pc::Host> window = pc::make_sdl_host(options);
+    if (!window) _exit(90);
+    TellsWhenBeeping host(*window, report[1]);
+    pc::catch_stop_signals();  // as the program does: the host leaves signals alone
+    pc::set_host(&host);
+    // The loading's key, then the run goes on into the intro (its beams
+    // take some 14 s of real time).
+    pc::keyboard_push(' ', 0x39);
+    int status = -1;
+    try {
+      velnox::main();  // never returns: the run ends through pc::exit
+    } catch (const pc::ExitRequest& request) {
+      status = request.status;
+    }
+    // Where the run was: graphics open, and the speaker's beeps so far.
+    const char where[2] = {gfx::graphics_open() ? 'g' : 't', pc::sound_calls() > 100 ? 'b' : '-'};
+    host.shutdown(status);
+    pc::set_host(nullptr);
+    if (write(report[1], where, sizeof where) != sizeof where) _exit(91);
+    _exit(status);
+  }
+  close(report[1]);
+  char beeping = '?';
+  EXPECT_TRUE(velnox_test::readable(report[0]) && read(report[0], &beeping, 1) == 1 &&
+              beeping == 'b')
+      << "the intro never beeped";
+  kill(child, SIGINT);
+  const int status = end_of(child);
+  char where[2] = {'?', '?'};
+  const ssize_t got = read(report[0], where, sizeof where);
+  close(report[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(got, 2);
+  EXPECT_EQ(where[0], 'g') << "the intro had begun";
+  EXPECT_EQ(where[1], 'b') << "its beams were beeping";
+}
+
+// No display: SDL would fall back on a driver that shows nothing and the
+// program would wait for a key forever. Unless such a driver is asked for by
+// SDL_VIDEODRIVER, the program says so and ends with status 1.
+struct NoDisplay {
+  const char* name;
+  const char* env;  // run under `env` with these changes
+};
+
+class WindowHostWithoutADisplay : public ::testing::TestWithParam<NoDisplay> {};
+
+TEST_P(WindowHostWithoutADisplay, EndsWithStatusOneAndSaysTryHeadless) {
+  velnox_test::Scratch scratch;
+  const std::string err_file = (scratch.work() / "err.txt").string();
+  // `timeout` is the failsafe against a program that waits for a key.
+  const std::string command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                              GetParam().env + " timeout -s KILL 60 '" VELNOX_PROGRAM
+                              "' --mute </dev/null >/dev/null 2>" + err_file;
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1) << "137: it waited for a key on an invisible window";
+  // One line of ours, nothing from the libraries SDL tried.
+  const std::string err = velnox_test::read_text(err_file);
+  EXPECT_EQ(err.rfind("velnox: no display: ", 0), 0U) << err;
+  EXPECT_NE(err.find("try --headless\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowHostWithoutADisplay,
+    ::testing::Values(NoDisplay{"NoDisplayVariable", "-u DISPLAY"},
+                      NoDisplay{"DisplayWithNoServer", "DISPLAY=:97"},
+                      NoDisplay{"EmptyDriverVariable", "-u DISPLAY SDL_VIDEODRIVER="}),
+    [](const ::testing::TestParamInfo<NoDisplay>& p) { return std::string(p.param.name); });
+
+TEST(WindowHost, AnInvisibleDriverAskedForByNameIsTaken) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  pc::WindowConfig config;
+  config.mute = true;
+  std::unique_ptr<pc::Host> host = pc::make_sdl_host(config);
+  EXPECT_NE(host, nullptr);
+  if (host) host->shutdown(0);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
 }  // namespace

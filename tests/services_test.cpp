@@ -1,17 +1,21 @@
-// The PC services on the headless host.
+// The PC services on the headless host, and bad keys given to a whole run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "game/flow.h"
+#include "game/gameover.h"
+#include "game/state.h"
 #include "hosts/headless/host_headless.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host.h"
@@ -19,6 +23,7 @@
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
+#include "tests/support/ending_host.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/text_mode_rows.h"
@@ -27,9 +32,10 @@ namespace {
 
 using velnox_test::Headless;
 
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("velnox_services_" + std::to_string(::getpid()) + "_" + name)).string();
-}
+using velnox_test::Scratch;
+
+// A file's path in the test's scratch folder.
+std::string in(const Scratch& scratch, const std::string& name) { return (scratch.work() / name).string(); }
 
 using velnox_test::write_text;
 
@@ -38,11 +44,12 @@ using velnox_test::write_text;
 class TextRead : public ::testing::TestWithParam<velnox_test::TextModeRow> {};
 
 TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
+  const Scratch scratch;
   const velnox_test::TextModeRow& row = GetParam();
   const velnox_test::Bytes base = velnox_test::plain_bytes(1000);
   const velnox_test::Bytes stored = row.stored(base), second = row.second(base);
   Headless pc_box;
-  const std::string path = temp_path(std::string("read_") + row.name);
+  const std::string path = in(scratch, std::string("read_") + row.name);
   const velnox_test::Bytes file = row.file(base);
   velnox_test::write_bytes(path, file);
   // The same bytes held in memory read alike.
@@ -64,22 +71,22 @@ TEST_P(TextRead, StoresWhatTheOldRunTimeStored) {
     EXPECT_EQ(velnox_test::Bytes(more.begin(), more.begin() + std::max(m, 0)), second);
     EXPECT_EQ(pc::close(h), 0);
   }
-  std::filesystem::remove(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextRead, ::testing::ValuesIn(velnox_test::text_mode_rows()),
+INSTANTIATE_TEST_SUITE_P(Table, TextRead, ::testing::ValuesIn(velnox_test::text_mode_rows()),
                          [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
                            return std::string(p.param.name);
                          });
 
 TEST(TextReadFile, AWholeSpriteTableWithoutReturnsLoadsExactly) {
+  const Scratch scratch;
   Headless pc_box;
   std::string bytes;
   for (int k = 0; k < 350; ++k) {
     const int b = (k * 7) % 256;
     bytes.push_back(static_cast<char>(b == 13 || b == 26 ? 10 : b));
   }
-  const std::string path = temp_path("table");
+  const std::string path = in(scratch, "table");
   write_text(path, bytes + "tail");
   const int h = pc::open(path.c_str(), 1);
   ASSERT_GE(h, 0);
@@ -87,18 +94,18 @@ TEST(TextReadFile, AWholeSpriteTableWithoutReturnsLoadsExactly) {
   EXPECT_EQ(pc::read(h, table, 350), 350);
   EXPECT_EQ(std::string(table, table + 350), bytes);
   pc::close(h);
-  std::filesystem::remove(path);
 }
 
 TEST(TextReadFile, MissingFileAndBadHandles) {
+  const Scratch scratch;
   Headless pc_box;
-  EXPECT_EQ(pc::open(temp_path("no_such_file").c_str(), 1), -1);
+  EXPECT_EQ(pc::open(in(scratch, "no_such_file").c_str(), 1), -1);
   unsigned char b[4];
   EXPECT_EQ(pc::read(-1, b, 4), -1);
   EXPECT_EQ(pc::read(12345, b, 4), -1);
   EXPECT_EQ(pc::close(-1), -1);
   // Only reading is offered.
-  const std::string path = temp_path("write");
+  const std::string path = in(scratch, "write");
   write_text(path, "x");
   EXPECT_EQ(pc::open(path.c_str(), 2), -1);
   const int h = pc::open(path.c_str(), 1);
@@ -106,12 +113,12 @@ TEST(TextReadFile, MissingFileAndBadHandles) {
   EXPECT_EQ(pc::close(h), 0);
   EXPECT_EQ(pc::close(h), -1);
   EXPECT_EQ(pc::read(h, b, 4), -1);
-  std::filesystem::remove(path);
 }
 
 TEST(TextReadFile, AFileInMemoryStandsInForItsOwnNameUntilForgotten) {
+  const Scratch scratch;
   Headless pc_box;
-  const std::string path = temp_path("held");
+  const std::string path = in(scratch, "held");
   write_text(path, "on disk");
   const std::string held = "in memory";
   pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
@@ -139,7 +146,6 @@ TEST(TextReadFile, AFileInMemoryStandsInForItsOwnNameUntilForgotten) {
   pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
   pc::reset_services();
   EXPECT_EQ(read_all(path), "on disk");
-  std::filesystem::remove(path);
 }
 
 // ---- Keys ----------------------------------------------------------------
@@ -536,9 +542,9 @@ TEST(Services, WithoutAHostNothingCrashes) {
 using velnox_test::read_text;
 
 TEST(HeadlessOutputs, ShotsAtEveryKeyReadAndAtTheEndAndTheSoundLog) {
-  const std::string dir = temp_path("shots");
-  const std::string log = temp_path("sound.log");
-  std::filesystem::remove_all(dir);
+  const Scratch scratch;
+  const std::string dir = in(scratch, "shots");
+  const std::string log = in(scratch, "sound.log");
   Headless pc_box;  // resets the services; the host under test replaces its host
   pc::Script script;
   script.keys.push_back(pc::KeyPress{'a', 0x1E});
@@ -575,12 +581,11 @@ TEST(HeadlessOutputs, ShotsAtEveryKeyReadAndAtTheEndAndTheSoundLog) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/004.png"));
   EXPECT_EQ(read_text(log), "0 440\n3 off\n");
-  std::filesystem::remove_all(dir);
-  std::filesystem::remove(log);
 }
 
 TEST(HeadlessOutputs, UnwritablePlacesAreReported) {
-  const std::string file = temp_path("plain_file");
+  const Scratch scratch;
+  const std::string file = in(scratch, "plain_file");
   write_text(file, "x");
   pc::HeadlessConfig config;
   config.shots = file + "/shots";
@@ -593,7 +598,108 @@ TEST(HeadlessOutputs, UnwritablePlacesAreReported) {
   pc::HeadlessHost b({}, config);
   EXPECT_FALSE(b.open_outputs(error));
   EXPECT_NE(error.find("sound log"), std::string::npos);
-  std::filesystem::remove(file);
+}
+
+// ---- Bad keys through a whole run -----------------------------------------
+// Keys outside 7-bit ASCII at every prompt of a whole run, the extended key
+// that reads as Ctrl-C, and the name prompt given codes of every kind and a
+// line of 10,000 characters.
+
+namespace v = velnox;
+using velnox_test::EndingHost;
+using velnox_test::expect_graphics_sane;
+using velnox_test::InBuildFolder;
+using velnox_test::note_frame;
+using velnox_test::run_frames;
+using velnox_test::run_program;
+
+TEST(BadKeys, KeysAboveSevenBitsAtEveryPromptOfTheRun) {
+  // Characters 128..255 (as a keyboard with another layout may give) and
+  // extended keys with scan codes above 127: each satisfies a key wait, each
+  // menu takes its default, and the run goes on to the game and its end.
+  InBuildFolder here;
+  long waits[2] = {0, 0};
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended keys" : "characters 128..255");
+    EndingHost host;
+    // An extended key at a menu gives the default there, and its second code
+    // satisfies the key wait after it: two keys fewer reach the same place,
+    // the next game's speed menu.
+    for (int k = 0; k < (extended ? 9 : 11); ++k) {
+      const auto code = static_cast<uint8_t>(128 + k * 11);
+      host.keys.push_back(extended ? pc::KeyPress{0, code} : pc::KeyPress{code, 0x56});
+    }
+    int16_t speed = -1, level = -1;
+    static int16_t* speed_seen;
+    static int16_t* level_seen;
+    speed_seen = &speed;
+    level_seen = &level;
+    const int status = run_program(host, [] {
+      v::after_frame = [] {
+        note_frame();
+        *speed_seen = v::gr;
+        *level_seen = v::df;
+      };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(host.ended_at_moment);
+    EXPECT_EQ(speed, 30) << "the speed menu's default";
+    EXPECT_EQ(level, 0) << "the difficulty menu's default";
+    EXPECT_EQ(run_frames, 5 * 119) << "one whole game with nobody at the SHIFT keys";
+    EXPECT_TRUE(host.keys.empty());
+    waits[extended ? 1 : 0] = host.waits;
+    expect_graphics_sane();
+  }
+  // The same run to the same key wait, with the two key waits that the
+  // pending second codes satisfied fewer.
+  EXPECT_EQ(waits[0], waits[1] + 2);
+}
+
+TEST(BadKeys, ExtendedKeyWithCodeThreeEndsTheRunAtAnyKeyWait) {
+  // 0 then 3 is Ctrl-2 on the PC keyboard: Pause takes it as Ctrl-C.
+  InBuildFolder here;
+  EndingHost host;
+  host.keys.push_back(pc::KeyPress{0, 3});
+  host.keys.push_back(pc::KeyPress{'x', 0x2D});
+  EXPECT_EQ(run_program(host), 0);
+  EXPECT_EQ(host.keys.size(), 1u) << "the run ended at the first key wait";
+  EXPECT_FALSE(gfx::graphics_open());
+}
+
+TEST(BadKeys, NamePromptKeepsPrintableSevenBitCharactersOnly) {
+  velnox_test::Headless pc;
+  velnox_test::open_graphics();
+  EndingHost host;
+  for (const pc::KeyPress k : std::initializer_list<pc::KeyPress>{
+           {0xE9, 0x12}, {'A', 0x1E}, {0x80, 0}, {0, 0x85}, {'B', 0x30}, {0xFF, 0xFF},
+           {0x7F, 0x0E}, {'C', 0x2E}, {0, 0xE0}, {0x1B, 0x01}, {'D', 0x20}, {13, 0x1C}, {' ', 0x39}})
+    host.keys.push_back(k);
+  pc::set_host(&host);
+  v::fr = 1;
+  EXPECT_EQ(pc.run(v::game_over), -1);
+  pc::set_host(nullptr);
+  EXPECT_STREQ(v::oj, "ABCD");
+  EXPECT_STREQ(v::hig, "ABC");
+  EXPECT_TRUE(host.keys.empty());
+}
+
+TEST(BadKeys, NameLineOfTenThousandCharactersKeepsThirtyNine) {
+  const std::string typed = [] {
+    std::string t;
+    for (int k = 0; k < 10000; ++k) t += static_cast<char>('A' + k % 26);
+    return t;
+  }();
+  velnox_test::Headless pc("line " + typed + "\nkey space\n");
+  velnox_test::open_graphics();
+  std::memset(v::oj, 0x55, sizeof v::oj);
+  v::fr = 1;
+  EXPECT_EQ(pc.run(v::game_over), -1) << "the final key was the one after the line";
+  EXPECT_EQ(std::string(v::oj), typed.substr(0, 39));
+  EXPECT_EQ(v::oj[39], '\0');
+  EXPECT_STREQ(v::hig, "ABC");
+  // Only the characters kept are echoed, then the line's end.
+  EXPECT_EQ(pc.console(), "\x1b[18;20f" + typed.substr(0, 39) + "\n");
+  EXPECT_EQ(pc.keys_read(), 1) << "the final key; the line is read by gets";
 }
 
 }  // namespace

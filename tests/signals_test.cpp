@@ -2,9 +2,13 @@
 // middle of a long headless run, and a standard output nobody reads any
 // more, leave every output complete; inputs that would make it wait on the
 // system (FIFOs) are passed over, or the wait ends on Ctrl-C.
+// The signalled runs are in real time, as a signal comes to a program while
+// it runs: each is sent once the program shows it has got where the signal
+// is meant to find it (a log that has grown, the call it sleeps in).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/run_outputs.h"
+#include "tests/support/watch.h"
 
 namespace {
 
@@ -61,14 +66,11 @@ class Ended : public ::testing::Test {
   void SetUp() override { fs::copy_file(VELNOX_TEST_BMP, dir() / "VELNOX.BMP"); }
   fs::path dir() const { return scratch_.work(); }
   // Waits until the file has grown past `bytes` (the run is under way).
-  bool grows(const fs::path& path, uintmax_t bytes) const {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (fs::exists(path, ec) && fs::file_size(path, ec) > bytes) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+  static bool grows(const fs::path& path, uintmax_t bytes) {
+    return velnox_test::eventually([&] {
+      std::error_code ec;
+      return fs::exists(path, ec) && fs::file_size(path, ec) > bytes;
+    });
   }
   velnox_test::Scratch scratch_;
 };
@@ -157,10 +159,13 @@ TEST_F(Ended, CtrlCEndsTheWaitForAScriptFifo) {
   Launch launch;
   launch.args = {"--headless", "--script", "script"};
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
-  // Waiting in the open for a writer that never comes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Sent once the program waits in the open for a writer that never comes,
+  // with its handler in place: the open is the wait under test.
+  EXPECT_TRUE(velnox_test::eventually([pid] {
+    return velnox_test::catches(pid, SIGINT) && velnox_test::asleep_in(pid) == SYS_openat;
+  })) << "the program never waited in the open";
   kill(pid, SIGINT);
-  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 10);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 60);
   ASSERT_TRUE(f.in_time) << "Ctrl-C did not end the wait";
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
   EXPECT_EQ(f.outcome.err, "velnox: interrupted; ending\n");

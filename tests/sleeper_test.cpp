@@ -1,4 +1,5 @@
-// The real sleeper on the machine's clock.
+// The real sleeper on the machine's clock, so in real time: what it sleeps
+// is what is measured.
 #include "hosts/shared/sleeper.h"
 
 #include <gtest/gtest.h>

@@ -209,7 +209,7 @@ TEST_P(Soak, GamesKeepTheInvariantsAfterEveryFrame) {
   EXPECT_EQ(figures.games, games);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, Soak, ::testing::Range(0, kShards),
+INSTANTIATE_TEST_SUITE_P(Table, Soak, ::testing::Range(0, kShards),
                          [](const ::testing::TestParamInfo<int>& p) { return "shard" + std::to_string(p.param); });
 
 }  // namespace

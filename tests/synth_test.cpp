@@ -13,8 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -56,12 +57,8 @@ Wav read_wav(const fs::path& path) {
 
 class SynthWav : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("velnox-synth-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  velnox_test::Scratch scratch;
+  const fs::path dir = scratch.work();
 
   Wav render(const std::vector<pc::SpeakerEvent>& events, int64_t end_ms) {
     const fs::path path = dir / "out.wav";

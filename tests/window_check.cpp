@@ -1,8 +1,9 @@
 // The window host on a real display, driven from outside: it opens the
 // window at the given scale with the whole graphics screen in colour 3, then
-// on each line of standard input keeps the host's waits going for a second
-// (so that keys typed into the display are taken and the screen is shown)
-// and answers "shown". End of input ends it with status 0.
+// on each line of standard input keeps the host's waits going for a tenth of
+// a second (so that keys typed into the display are taken and the screen is
+// shown) and answers "shown"; the caller asks again until the display shows
+// what it waits for. End of input ends it with status 0.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   try {
     char line[64];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
-      for (int k = 0; k < 50; ++k) host->wait(20);
+      for (int k = 0; k < 5; ++k) host->wait(20);
       std::puts("shown");
       std::fflush(stdout);
     }

@@ -282,7 +282,7 @@ TEST_P(WindowPresent, ShowsTheSamePixelsAsAWholeRedraw) {
   EXPECT_EQ(differ, 0U) << "of " << whole.size() << " window pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, WindowPresent, ::testing::ValuesIn(kPaths),
+INSTANTIATE_TEST_SUITE_P(Table, WindowPresent, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<Path>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -11,12 +11,13 @@
         (memory-gl-only: the libraries only, for a sanitizer build).
 
 Starts its own Xvfb (1920 x 1080); ends with 77 (skipped) when Xvfb is not
-installed.
+installed. Runs in real time, as the server and the host's paced waits do:
+each check asks for more waits until the screen shows what it looks for,
+with a deadline only as a failsafe.
 """
 import ctypes
 import ctypes.util
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -24,6 +25,7 @@ import time
 
 SCREEN_W, SCREEN_H = 1920, 1080
 YELLOW = (0xFF, 0xFF, 0x55)  # the graphics screen's colour 3
+FAILSAFE_S = 60  # only against a run that hangs: the checks wait on the screen
 
 
 class XImage(ctypes.Structure):
@@ -57,12 +59,7 @@ class Display:
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
-        self.d = None
-        for _ in range(100):
-            self.d = x11.XOpenDisplay(None)
-            if self.d:
-                break
-            time.sleep(0.05)
+        self.d = x11.XOpenDisplay(None)
         if not self.d:
             sys.exit("xvfb_window: cannot open the display")
 
@@ -70,8 +67,7 @@ class Display:
         code = self.x11.XKeysymToKeycode(self.d, self.x11.XStringToKeysym(name.encode()))
         for press in (1, 0):
             self.xtst.XTestFakeKeyEvent(self.d, code, press, 0)
-            self.x11.XFlush(self.d)
-            time.sleep(0.05)
+        self.x11.XSync(self.d, 0)
 
     def yellow_box(self):
         """The bounding box (x, y, w, h) of the yellow pixels on the screen,
@@ -117,10 +113,20 @@ def main():
     if xvfb is None:
         print("xvfb_window: Xvfb is not installed (package xvfb): skipped")
         return 77
-    display = ":%d" % random.randint(500, 900)
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    # The server picks a free display and writes its number once it takes
+    # clients.
+    ready, told = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(told), "-screen", "0",
+                               "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              pass_fds=(told,))
+    os.close(told)
+    with os.fdopen(ready) as f:
+        number = f.readline().strip()
+    if not number:
+        server.wait()
+        sys.exit("xvfb_window: Xvfb did not start")
+    display = ":" + number
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
     env.pop("WAYLAND_DISPLAY", None)
@@ -139,8 +145,19 @@ def main():
                 sys.exit("xvfb_window: the window check ended early")
             return x.yellow_box()
 
-        def expect(what, got, want):
-            box, count = got
+        def shown_as(want):
+            """The picture once the screen shows it as wanted, or as it is at
+            the failsafe (the window and a change of mode take a loaded
+            machine some rounds of waits)."""
+            give_up = time.monotonic() + FAILSAFE_S
+            while True:
+                got = shown()
+                box, count = got
+                if (box == want and count == want[2] * want[3]) or time.monotonic() > give_up:
+                    return got
+
+        def expect(what, want):
+            box, count = shown_as(want)
             print("%-22s picture at %s, %d pixels" % (what, box, count))
             if box != want or count != want[2] * want[3]:
                 failures.append("%s: the picture is at %s (%d pixels), not at %s" %
@@ -148,7 +165,7 @@ def main():
 
         # The window: 1280 x 960 centred on the screen, filled by the frame.
         window = ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960)
-        expect("window", shown(), window)
+        expect("window", window)
         if mode.startswith("memory"):
             peak, threads, gl = memory_figures(game.pid)
             print("peak memory %.1f MB, %d threads, GL libraries: %s" %
@@ -160,15 +177,15 @@ def main():
             if mode == "memory" and threads > 3:
                 failures.append("%d threads, not at most 3" % threads)
             game.stdin.close()
-            game.wait(timeout=20)
+            game.wait(timeout=FAILSAFE_S)
             return report(failures)
         x.tap("F11")
         # Fullscreen: 1440 x 1080 (4:3) centred between black borders.
-        expect("fullscreen", shown(), ((SCREEN_W - 1440) // 2, 0, 1440, 1080))
+        expect("fullscreen", ((SCREEN_W - 1440) // 2, 0, 1440, 1080))
         x.tap("F11")
-        expect("window again", shown(), window)
+        expect("window again", window)
         game.stdin.close()
-        if game.wait(timeout=20) != 0:
+        if game.wait(timeout=FAILSAFE_S) != 0:
             failures.append("the window check ended with status %d" % game.returncode)
     finally:
         if game is not None and game.poll() is None:
