@@ -453,7 +453,8 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
 
   // The files are made once the window is open; then the run waits for a key.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!(fs::exists(record) && fs::exists(trace)) && std::chrono::steady_clock::now() < give_up) {
+  while (!(fs::exists(velnox_test::being_written(record)) && fs::exists(velnox_test::being_written(trace))) &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

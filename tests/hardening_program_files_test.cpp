@@ -58,7 +58,7 @@ TEST_F(BadProgramFiles, RecordOnAFullDeviceEndsBeforeTheGameWithStatusTwo) {
   const ProgramOutcome r = run("--headless --script game.txt --record /dev/full");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "velnox: /dev/full: cannot write the record\n");
+  EXPECT_EQ(r.err, "velnox: /dev/full: cannot write the record (No space left on device)\n");
 }
 
 TEST_F(BadProgramFiles, RecordCutOffAtAnyByteIsAScriptOrNamesItsLine) {

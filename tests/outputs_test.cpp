@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -78,9 +79,9 @@ const BadOutput kBadOutputs[] = {
     {"wav_on_a_folder", [](const fs::path& d) { fs::create_directory(d / "w"); }, {"--wav", "w"}, 2,
      "velnox: w: cannot write the sound (a folder)\n"},
     {"wav_in_a_missing_folder", nullptr, {"--wav", "nodir/a.wav"}, 2,
-     "velnox: nodir/a.wav: cannot write the sound\n"},
+     "velnox: nodir/a.wav: cannot write the sound (No such file or directory)\n"},
     {"wav_on_a_full_device", nullptr, {"--wav", "/dev/full"}, 2,
-     "velnox: /dev/full: cannot write the sound\n"},
+     "velnox: /dev/full: cannot write the sound (No space left on device)\n"},
     {"shots_on_a_file", [](const fs::path& d) { write_text(d / "f", "x"); }, {"--shots", "f"}, 2,
      "velnox: f: cannot make the shots folder\n"},
     {"record_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--record", "p"}, 2,
@@ -119,16 +120,16 @@ const BadOutput kBadOutputs[] = {
        EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"), read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
      }},
     // Failing as the game goes: the run ends with status 3.
-    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound\n",
+    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound (File too large)\n",
      256 << 10, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
     {"sound_log_past_a_full_disk", nullptr, {"--sound-log", "s.log"}, 3,
-     "velnox: s.log: cannot write the sound log\n", 256 << 10, "out.txt",
+     "velnox: s.log: cannot write the sound log (File too large)\n", 256 << 10, "out.txt",
      [](const fs::path& d) {
        const std::string log = read_text(d / "s.log");
        ASSERT_FALSE(log.empty());
        EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
      }},
-    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace\n",
+    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace (File too large)\n",
      8 << 10, "out.txt",
      [](const fs::path& d) {
        const std::string trace = read_text(d / "t.tsv");
@@ -152,7 +153,11 @@ TEST_P(BadOutputs, EndWithTheirStatusAndOneMessage) {
   const BadOutput& row = GetParam();
   if (row.make) row.make(dir());
   Launch launch;
-  launch.args = {"--headless", "--script", "game.txt"};
+  launch.args = {"--headless"};
+  // The rows that name a script of their own play it instead of game.txt.
+  if (std::find(row.args.begin(), row.args.end(), "--script") == row.args.end()) {
+    launch.args.insert(launch.args.end(), {"--script", "game.txt"});
+  }
   launch.args.insert(launch.args.end(), row.args.begin(), row.args.end());
   launch.env = {{"VELNOX_FONT_PATH", "fonts:" VELNOX_HERSHEY_DIR}};
   launch.file_size_limit = row.file_size_limit;

@@ -60,6 +60,10 @@ void HeadlessHost::end_interrupted() {
 
 void HeadlessHost::wait_for_key() {
   if (stop_requested()) end_interrupted();
+  if (keys_.empty() && more_) {
+    more_(Input::kKey);
+    if (stop_requested()) end_interrupted();
+  }
   if (keys_.empty()) {
     // Like a closed window: the run ends here.
     if (config_.notes) std::fputs("velnox: the script has no more keys; ending\n", stderr);
@@ -72,6 +76,7 @@ void HeadlessHost::wait_for_key() {
 
 uint8_t HeadlessHost::flags() {
   if (flags_source_) return flags_source_();
+  if (holds_.empty() && more_) more_(Input::kHold);
   if (holds_.empty()) return 0;
   HoldItem& hold = holds_.front();
   const uint8_t f = hold.flags;
@@ -80,6 +85,7 @@ uint8_t HeadlessHost::flags() {
 }
 
 int64_t HeadlessHost::clock_seconds() {
+  if (times_.empty() && more_) more_(Input::kTime);
   if (!times_.empty()) {
     const int64_t t = times_.front();
     times_.pop_front();
@@ -171,7 +177,8 @@ void HeadlessHost::shutdown(int status) {
       outputs_failed_ = true;
     }
     if (!wav_file_.finish()) {
-      std::fprintf(stderr, "velnox: %s: cannot write the sound\n", shown(config_.wav).c_str());
+      std::fprintf(stderr, "velnox: %s: cannot write the sound%s\n", shown(config_.wav).c_str(),
+                   because(wav_file_.error()).c_str());
       outputs_failed_ = true;
     }
   }
@@ -183,7 +190,13 @@ void HeadlessHost::add_keys(const std::vector<KeyPress>& keys) {
 }
 
 void HeadlessHost::add_hold(uint8_t flags, int64_t reads) {
-  if (reads > 0) holds_.push_back(HoldItem{flags, reads});
+  if (reads <= 0) return;
+  if (!holds_.empty() && holds_.back().flags == flags &&
+      holds_.back().reads <= std::numeric_limits<int64_t>::max() - reads) {
+    holds_.back().reads += reads;
+    return;
+  }
+  holds_.push_back(HoldItem{flags, reads});
 }
 
 void HeadlessHost::take_shot() {
