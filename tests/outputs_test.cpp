@@ -73,9 +73,23 @@ struct BadOutput {
 };
 
 void fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+void link(const char* to, const fs::path& at) { fs::create_symlink(to, at); }
+void shots_folder(const fs::path& d) { fs::create_directory(d / "sh"); }
+void is_absent(const fs::path& path) { EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path; }
 
+// Every output that cannot be made, or may not be made, ends the run before
+// the game with status 2 and one message; failing as it goes, with 3.
 const BadOutput kBadOutputs[] = {
     // Known before the game: nothing is run.
+    {"record_in_a_missing_folder", nullptr, {"--record", "nodir/r.txt"}, 2,
+     "velnox: nodir/r.txt: cannot write the record (No such file or directory)\n"},
+    {"trace_in_a_missing_folder", nullptr, {"--trace", "nodir/t.txt"}, 2,
+     "velnox: nodir/t.txt: cannot write the trace (No such file or directory)\n"},
+    {"sound_log_in_a_missing_folder", nullptr, {"--sound-log", "nodir/x.log"}, 2,
+     "velnox: nodir/x.log: cannot write the sound log (No such file or directory)\n"},
+    {"record_on_a_folder", nullptr, {"--record", "."}, 2, "velnox: .: cannot write the record (a folder)\n"},
+    {"record_on_a_full_device", nullptr, {"--record", "/dev/full"}, 2,
+     "velnox: /dev/full: cannot write the record (No space left on device)\n"},
     {"wav_on_a_folder", [](const fs::path& d) { fs::create_directory(d / "w"); }, {"--wav", "w"}, 2,
      "velnox: w: cannot write the sound (a folder)\n"},
     {"wav_in_a_missing_folder", nullptr, {"--wav", "nodir/a.wav"}, 2,
@@ -119,6 +133,53 @@ const BadOutput kBadOutputs[] = {
      [](const fs::path& d) {
        EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"), read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
      }},
+    // Names that lead to one file through links, dangling ones included.
+    {"trace_and_record_through_a_link_to_a_new_name",
+     [](const fs::path& d) { link("n.txt", d / "d.link"); }, {"--trace", "n.txt", "--record", "d.link"}, 2,
+     "velnox: --record d.link and --trace n.txt are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "n.txt"); }},
+    {"wav_and_sound_log_through_a_link_to_a_new_name",
+     [](const fs::path& d) { link("n.wav", d / "w.link"); }, {"--wav", "n.wav", "--sound-log", "w.link"}, 2,
+     "velnox: --sound-log w.link and --wav n.wav are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "n.wav"); }},
+    {"two_links_to_one_new_name_in_another_folder",
+     [](const fs::path& d) {
+       fs::create_directory(d / "sub");
+       link("sub/x", d / "a.link");
+       link("../sub/x", d / "sub" / "b.link");
+     },
+     {"--trace", "a.link", "--wav", "sub/b.link"}, 2,
+     "velnox: --trace a.link and --wav sub/b.link are the same file\n"},
+    // A loop of links is no file, for every output.
+    {"record_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--record", "l1"}, 2, "velnox: l1: cannot write the record (Too many levels of symbolic links)\n"},
+    {"trace_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); }, {"--trace", "l1"}, 2,
+     "velnox: l1: cannot write the trace (Too many levels of symbolic links)\n"},
+    {"sound_log_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); },
+     {"--sound-log", "l1"}, 2, "velnox: l1: cannot write the sound log (Too many levels of symbolic links)\n"},
+    {"wav_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--wav", "l1"}, 2, "velnox: l1: cannot write the sound (Too many levels of symbolic links)\n", -1,
+     "out.txt", [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "l1")); }},
+    // Names in the shots folder: a shot never replaces an input or an output.
+    {"trace_named_as_a_shot", shots_folder, {"--shots", "sh", "--trace", "sh/003.png"}, 2,
+     "velnox: --trace sh/003.png is in the shots folder, named as a shot\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "sh" / "003.png"); }},
+    {"wav_named_as_a_shot_through_a_link", [](const fs::path& d) { shots_folder(d), link("sh/002.png", d / "w"); },
+     {"--shots", "sh", "--wav", "w"}, 2, "velnox: --wav w is in the shots folder, named as a shot\n"},
+    {"script_named_as_a_shot",
+     [](const fs::path& d) { shots_folder(d), fs::copy_file(d / "game.txt", d / "sh" / "004.png"); },
+     {"--script", "sh/004.png", "--shots", "sh"}, 2,
+     "velnox: --script sh/004.png is in the shots folder, named as a shot\n", -1, "out.txt",
+     [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "004.png"), kOneGame); }},
+    {"a_file_that_is_no_shot_under_a_shots_name",
+     [](const fs::path& d) { shots_folder(d), write_text(d / "sh" / "005.png", "notes\n"); },
+     {"--shots", "sh"}, 2, "velnox: sh/005.png: not a shot, in the shots folder under a shot's name\n", -1,
+     "out.txt", [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "005.png"), "notes\n"); }},
+    {"a_link_under_a_shots_name",
+     [](const fs::path& d) { shots_folder(d), link("../game.txt", d / "sh" / "001.png"); }, {"--shots", "sh"}, 2,
+     "velnox: sh/001.png: not a shot, in the shots folder under a shot's name\n"},
+    {"a_folder_under_a_shots_name", [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); },
+     {"--shots", "shots"}, 2, "velnox: shots/003.png: not a shot, in the shots folder under a shot's name\n"},
     // Failing as the game goes: the run ends with status 3.
     {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound (File too large)\n",
      256 << 10, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
@@ -138,12 +199,11 @@ const BadOutput kBadOutputs[] = {
      }},
     {"standard_output_on_a_full_device", nullptr, {}, 3, "velnox: standard output: cannot write", -1,
      "/dev/full"},
-    {"shot_that_cannot_be_written",
-     [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); }, {"--shots", "shots"}, 3,
-     "velnox: shots/003.png: cannot write the shot; no more shots are taken\n", -1, "out.txt",
+    {"shot_past_a_full_disk", nullptr, {"--shots", "shots"}, 3,
+     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n", 64, "/dev/null",
      [](const fs::path& d) {
-       EXPECT_TRUE(fs::exists(d / "shots" / "002.png"));
-       EXPECT_FALSE(fs::exists(d / "shots" / "004.png")) << "no gap in the shots kept";
+       EXPECT_FALSE(fs::exists(d / "shots" / "001.png"));
+       EXPECT_FALSE(fs::exists(d / "shots" / "002.png")) << "no gap in the shots kept";
      }},
 };
 
