@@ -200,7 +200,7 @@ const BadOutput kBadOutputs[] = {
     {"standard_output_on_a_full_device", nullptr, {}, 3, "velnox: standard output: cannot write", -1,
      "/dev/full"},
     {"shot_past_a_full_disk", nullptr, {"--shots", "shots"}, 3,
-     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n", 64, "/dev/null",
+     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n", 600, "/dev/null",
      [](const fs::path& d) {
        EXPECT_FALSE(fs::exists(d / "shots" / "001.png"));
        EXPECT_FALSE(fs::exists(d / "shots" / "002.png")) << "no gap in the shots kept";
