@@ -16,9 +16,12 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kEnter = 13;
-constexpr const char* kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+// The first line is an item: the replay skips the intro, or plays it, as the
+// run did, whatever its command line says.
+constexpr const char* kHeader =
+    "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 constexpr const char* kSkipIntroHeader =
-    "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again\n";
+    "intro skip  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 bool printable(uint8_t ascii) { return ascii >= 32 && ascii <= 126; }
 

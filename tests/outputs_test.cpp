@@ -246,7 +246,7 @@ TEST_F(Outputs, RecordReplacesItsOwnScriptAtTheEnd) {
   const velnox_test::Finished f = run(launch);
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
   const std::string record = read_text(dir() / "game.txt");
-  EXPECT_EQ(record.rfind("# VELNOX record", 0), 0u) << record;
+  EXPECT_EQ(record.rfind("intro play  # VELNOX record", 0), 0u) << record;
   EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
   // The record plays the same game again.
   pc::Script script;
@@ -267,7 +267,7 @@ TEST_F(Outputs, WavAndRecordThroughALinkGoToWhatItNames) {
   EXPECT_TRUE(fs::is_symlink(dir() / "a.wav"));
   EXPECT_TRUE(fs::is_symlink(dir() / "link.txt"));
   EXPECT_TRUE(valid_wav(dir() / "real" / "a.wav"));
-  EXPECT_EQ(read_text(dir() / "real" / "game.txt").rfind("# VELNOX record", 0), 0u);
+  EXPECT_EQ(read_text(dir() / "real" / "game.txt").rfind("intro play  # VELNOX record", 0), 0u);
   EXPECT_EQ(hidden_files(dir() / "real"), std::vector<std::string>{});
 }
 

@@ -85,6 +85,8 @@ TEST_F(Program, SkipIntroGoesFromTheLoadingStraightToTheValuesScreen) {
   EXPECT_EQ(read_text(dir_ / "skip" / "001.png"), read_text(dir_ / "show" / "001.png"));
 }
 
+// A record's first line is an item that makes the replay skip the intro (or
+// play it) as the run did: with or without the option, the same run.
 TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
   write("play.txt", "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\n"
                     "hold rshift 40\nhold alt 30\nhold lshift 60\n");
@@ -92,12 +94,36 @@ TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string record = read_text(dir_ / "r.txt");
   EXPECT_EQ(record.substr(0, record.find('\n')),
-            "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again");
-  const Outcome again = run("--headless --skip-intro --script r.txt --trace b.tsv");
-  ASSERT_EQ(again.status, 0) << again.err;
+            "intro skip  # VELNOX record: velnox --headless --script FILE plays it again");
   const std::string trace = read_text(dir_ / "a.tsv");
   EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 100);
-  EXPECT_EQ(read_text(dir_ / "b.tsv"), trace);
+  for (const char* again : {"--headless --skip-intro --script r.txt --trace b.tsv",
+                            "--headless --script r.txt --trace b.tsv"}) {
+    SCOPED_TRACE(again);
+    const Outcome replay = run(again);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(read_text(dir_ / "b.tsv"), trace);
+  }
+}
+
+TEST_F(Program, RecordOfARunWithTheIntroIsNotPlayedWithoutIt) {
+  write("play.txt", "key space\n");
+  ASSERT_EQ(run("--headless --script play.txt --record r.txt").status, 0);
+  const Outcome replay = run("--headless --skip-intro --script r.txt");
+  EXPECT_EQ(replay.status, 2);
+  EXPECT_EQ(replay.err, "velnox: r.txt: the script plays the intro; it cannot be played with --skip-intro\n");
+  EXPECT_EQ(replay.out, "");
+}
+
+// A byte order mark, as some editors begin a file, is skipped.
+TEST_F(Program, ScriptWithAByteOrderMarkPlaysAsWithout) {
+  const std::string script = "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\nhold rshift 40\n";
+  write("plain.txt", script);
+  write("marked.txt", "\xEF\xBB\xBF" + script);
+  ASSERT_EQ(run("--headless --skip-intro --script plain.txt --trace a.tsv").status, 0);
+  const Outcome marked = run("--headless --skip-intro --script marked.txt --trace b.tsv");
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(read_text(dir_ / "b.tsv"), read_text(dir_ / "a.tsv"));
 }
 
 Shot read_shot(const fs::path& path) {
@@ -225,6 +251,10 @@ TEST_F(Program, BadCommandLinesAndScriptsEndWithStatusTwoAndRunNothing) {
       {"--script bad.txt", "--script needs --headless"},
       {"--headless --script bad.txt", "bad.txt: line 2: unknown key \"nosuchkey\""},
       {"--headless --script missing.txt", "missing.txt: cannot read the script"},
+      // An option that takes a value is given once: a second would replace it.
+      {"--headless --record a --record b", "--record is given more than once"},
+      {"--scale 2 --scale=3", "--scale is given more than once"},
+      {"--headless --clock 5 --clock=6", "--clock is given more than once"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);

@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+const std::string kHeader = "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 using velnox_test::read_text;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/script.h"
@@ -32,6 +33,25 @@ std::vector<int> codes(const pc::Script& s) {
   std::vector<int> v;
   for (const pc::KeyPress& k : s.keys) v.push_back(k.ascii == 0 ? 1000 + k.scan : k.ascii);
   return v;
+}
+
+TEST(Script, ByteOrderMarkAndIntroItemBeforeTheFirstInput) {
+  const struct {
+    const char* text;
+    std::optional<bool> skip_intro;
+  } rows[] = {
+      {"\xEF\xBB\xBFkey a\n", std::nullopt},
+      {"\xEF\xBB\xBF# a record\nintro skip  # comment\nkey a\n", true},
+      {"intro play\nkey a\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    pc::Script s;
+    std::string error;
+    ASSERT_TRUE(pc::parse_script(row.text, s, error)) << error;
+    EXPECT_EQ(codes(s), std::vector<int>{'a'});
+    EXPECT_EQ(s.skip_intro, row.skip_intro);
+  }
 }
 
 TEST(Script, ReadsEveryItemIntoItsStream) {
@@ -119,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"hold_with_one_argument", "hold alt\n", "line 1: \"hold\" needs two arguments"},
                       BadScript{"unknown_flags", "hold shift 3\n", "line 1: unknown flags \"shift\""},
                       BadScript{"hold_count_zero", "hold alt 0\n", "line 1: hold needs a count"},
+                      BadScript{"intro_after_an_item", "key a\nintro skip\n", "line 2: intro comes before every other item"},
+                      BadScript{"intro_twice", "intro skip\nintro play\n", "line 2: intro comes before every other item"},
+                      BadScript{"intro_with_another_word", "intro maybe\n", "line 1: intro needs skip or play"},
+                      BadScript{"byte_order_mark_past_the_start", "key a\n\xEF\xBB\xBFkey b\n", "line 2: unknown item"},
                       BadScript{"hold_count_negative", "hold alt -2\n", "line 1: hold needs a count"},
                       BadScript{"hold_count_with_letter", "hold alt 3x\n", "line 1: hold needs a count"},
                       BadScript{"hold_count_too_large", "hold alt 99999999999999999999\n", "line 1: hold needs a count"},
