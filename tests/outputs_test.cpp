@@ -3,13 +3,23 @@
 // ended with status 3 when they fail as it goes; outputs on one file or on
 // an input refused; a WAV that is whole or absent; the WAV's memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -312,5 +322,225 @@ TEST_F(Outputs, EndlessScriptsEndAtOnceWithStatusTwo) {
     EXPECT_LT(f.peak_rss_kb, 40LL << 10);
   }
 }
+
+namespace streams {
+
+// All that `fd` gives until its end.
+std::string drain(int fd) {
+  std::string all;
+  char block[1 << 16];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    all.append(block, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+struct OnStdout {
+  const char* name;
+  const char* option;
+  const char* spelled;  // how standard output is named
+  bool wav;
+};
+
+class OutputOnStdout : public Outputs, public ::testing::WithParamInterface<OnStdout> {};
+
+// Through a pipe, standard output carries the output alone, the same bytes
+// as the file (a WAV's header then gives the largest sizes, as a stream
+// cannot be rewound).
+TEST_P(OutputOnStdout, ThroughAPipeIsTheFileWithoutTheConsoleText) {
+  const OnStdout& row = GetParam();
+  Launch file;
+  file.args = {"--headless", "--script", "game.txt", row.option, "ref"};
+  ASSERT_EQ(run(file).outcome.status, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  Launch piped;
+  piped.args = {"--headless", "--script", "game.txt", row.option, row.spelled};
+  piped.out_fd = pipe_fds[1];
+  const pid_t pid = velnox_test::start_built_program(dir(), piped);
+  ::close(pipe_fds[1]);
+  const std::string got = drain(pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 60);
+  ASSERT_TRUE(f.in_time);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  std::string want = read_text(dir() / "ref");
+  ASSERT_FALSE(want.empty());
+  if (row.wav) {
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got.substr(4, 4), std::string("\xFF\xFF\xFF\xFF", 4).replace(0, 1, "\xFE"));
+    for (const std::size_t at : {4u, 40u}) want.replace(at, 4, got.substr(at, 4));
+  }
+  EXPECT_TRUE(got == want) << "the output holds other bytes than its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputOnStdout,
+                         ::testing::Values(OnStdout{"wav_by_its_device_name", "--wav", "/dev/stdout", true},
+                                           OnStdout{"wav_as_a_dash", "--wav", "-", true},
+                                           OnStdout{"trace_by_its_device_name", "--trace", "/dev/stdout", false},
+                                           OnStdout{"record_as_a_dash", "--record", "-", false},
+                                           OnStdout{"sound_log_by_its_device_name", "--sound-log", "/dev/stdout",
+                                                    false}),
+                         [](const ::testing::TestParamInfo<OnStdout>& p) { return std::string(p.param.name); });
+
+// Standard output on a file: the WAV written there is the file, header and all.
+TEST_F(Outputs, WavOnStandardOutputThatIsAFileIsByteForByteTheFile) {
+  Launch file;
+  file.args = {"--headless", "--script", "game.txt", "--wav", "a.wav"};
+  ASSERT_EQ(run(file).outcome.status, 0);
+  Launch to_stdout;
+  to_stdout.args = {"--headless", "--script", "game.txt", "--wav", "/dev/stdout"};
+  to_stdout.out = "s.wav";
+  ASSERT_EQ(run(to_stdout).outcome.status, 0);
+  EXPECT_TRUE(read_bytes(dir() / "s.wav") == read_bytes(dir() / "a.wav"));
+}
+
+struct Closed {
+  const char* name;
+  int fd;            // closed at start
+  const char* option;
+  int status;        // a closed standard output is a failed output
+};
+
+class ClosedStandardDescriptor : public Outputs, public ::testing::WithParamInterface<Closed> {};
+
+// A descriptor closed at start is taken by no output: each holds its own.
+TEST_P(ClosedStandardDescriptor, IsTakenByNoOutput) {
+  const Closed& row = GetParam();
+  Launch open;
+  open.args = {"--headless", "--script", "game.txt", row.option, "ref"};
+  ASSERT_EQ(run(open).outcome.status, 0);
+  Launch closed;
+  closed.args = {"--headless", "--script", "game.txt", row.option, "c"};
+  closed.closed = {row.fd};
+  const velnox_test::Finished f = run(closed);
+  EXPECT_EQ(f.outcome.status, row.status) << f.outcome.err;
+  EXPECT_EQ(read_text(dir() / "c"), read_text(dir() / "ref"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedStandardDescriptor,
+                         ::testing::Values(Closed{"output_with_sound_log", 1, "--sound-log", 3},
+                                           Closed{"output_with_record", 1, "--record", 3},
+                                           Closed{"error_with_trace", 2, "--trace", 0},
+                                           Closed{"error_with_sound_log", 2, "--sound-log", 0},
+                                           Closed{"input_with_trace", 0, "--trace", 0}),
+                         [](const ::testing::TestParamInfo<Closed>& p) { return std::string(p.param.name); });
+
+class TwoRunsAtOnce : public Outputs, public ::testing::WithParamInterface<const char*> {};
+
+// Two runs on one output at once leave one whole run's output, never a mix.
+TEST_P(TwoRunsAtOnce, LeaveOneWholeRunsOutput) {
+  write_text(dir() / "games.txt", games(10));
+  Launch one;
+  one.args = {"--headless", "--script", "games.txt", std::string("--") + GetParam(), "ref"};
+  ASSERT_EQ(run(one).outcome.status, 0);
+  Launch both = one;
+  both.args.back() = "o";
+  both.out = "/dev/null";
+  const pid_t a = velnox_test::start_built_program(dir(), both);
+  const pid_t b = velnox_test::start_built_program(dir(), both);
+  EXPECT_TRUE(velnox_test::finish_built_program(a, dir(), 60).in_time);
+  EXPECT_TRUE(velnox_test::finish_built_program(b, dir(), 60).in_time);
+  EXPECT_TRUE(read_text(dir() / "o") == read_text(dir() / "ref")) << "the output is not one run's";
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoRunsAtOnce, ::testing::Values("trace", "record", "sound-log", "wav"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// A hidden file a killed run left is removed by the next run on its output;
+// one a live run holds (its lock), or one just made, is not.
+TEST_F(Outputs, StaleHiddenFilesOfAnOutputAreRemovedAndLiveOnesKept) {
+  const auto hidden = [this](const char* name, bool old) {
+    write_text(dir() / name, std::string(1 << 20, 'x'));
+    if (old) fs::last_write_time(dir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  hidden(".t.tsv.Ab12Cd", true);  // killed run
+  hidden(".t.tsv.Held01", true);  // live run: locked below
+  hidden(".t.tsv.young1", false);  // a run that has just begun
+  hidden(".u.tsv.Ab12Cd", true);  // another output's
+  const int held = ::open((dir() / ".t.tsv.Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Launch launch;
+  launch.args = {"--headless", "--script", "game.txt", "--trace", "t.tsv"};
+  EXPECT_EQ(run(launch).outcome.status, 0);
+  ::close(held);
+  EXPECT_FALSE(fs::exists(dir() / ".t.tsv.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir() / ".t.tsv.Held01"));
+  EXPECT_TRUE(fs::exists(dir() / ".t.tsv.young1"));
+  EXPECT_TRUE(fs::exists(dir() / ".u.tsv.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir() / "t.tsv"));
+}
+
+struct Stall {
+  const char* name;
+  const char* option;  // on the FIFO whose reader stalls
+  int signal;
+};
+
+class StalledReader : public Outputs, public ::testing::WithParamInterface<Stall> {};
+
+// Real time: a reader that takes nothing. Once the FIFO is full (the run
+// stands in a write) a stop signal ends the run at once, with status 3 and
+// its other outputs whole.
+TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
+  const Stall& row = GetParam();
+  write_text(dir() / "games.txt", games(200));
+  ASSERT_EQ(::mkfifo((dir() / "u.fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir() / "u.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const bool record_on_fifo = std::string(row.option) == "--record";
+  Launch launch;
+  launch.args = {"--headless", "--script", "games.txt", row.option, "u.fifo",
+                 record_on_fifo ? "--trace" : "--record", record_on_fifo ? "t.tsv" : "r.txt"};
+  if (std::string(row.option) != "--sound-log") launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
+  launch.out = "/dev/null";
+  const pid_t pid = velnox_test::start_built_program(dir(), launch);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The run stands in a write once it waits for the FIFO to take more: the
+  // system call it is in is then a poll (the only one a headless run makes).
+  const auto polling = [pid] {
+    long call = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> call;
+#ifdef SYS_poll
+    if (call == SYS_poll) return true;
+#endif
+    return call == SYS_ppoll;
+  };
+  while (!polling() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(polling()) << "the run never stood in a write";
+  ::kill(pid, row.signal);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
+  ::close(reader);
+  ASSERT_TRUE(f.in_time) << "the run hung in a write";
+  EXPECT_EQ(f.outcome.status, 3) << f.outcome.err;
+  EXPECT_NE(f.outcome.err.find("velnox: u.fifo: cannot write"), std::string::npos) << f.outcome.err;
+  for (const char* kept : {"t.tsv", "r.txt", "s.log"}) {
+    if (!fs::exists(dir() / kept)) continue;
+    const std::string text = read_text(dir() / kept);
+    ASSERT_FALSE(text.empty()) << kept;
+    EXPECT_EQ(text.back(), '\n') << kept << " ends with a whole line";
+  }
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledReader,
+                         ::testing::Values(Stall{"wav_sigterm", "--wav", SIGTERM}, Stall{"wav_sigint", "--wav", SIGINT},
+                                           Stall{"wav_sighup", "--wav", SIGHUP},
+                                           Stall{"trace_sigterm", "--trace", SIGTERM},
+                                           Stall{"sound_log_sigterm", "--sound-log", SIGTERM},
+                                           Stall{"record_sigterm", "--record", SIGTERM}),
+                         [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
+
+}  // namespace streams
 
 }  // namespace
