@@ -31,11 +31,6 @@ namespace {
 // A run whose requested output could not be written whole ends with this.
 constexpr int kOutputFailed = 3;
 
-// How far the script is read ahead of the run, in items of all kinds: a
-// read that finds none of its kind within this many gets none (a key wait
-// ends the run with a message).
-constexpr std::size_t kScriptAhead = std::size_t{1} << 19;
-
 // Ends a run stopped before it began (a stop signal while the script was
 // read): as at a key wait, with status 0.
 int end_before_the_run() {
@@ -45,7 +40,6 @@ int end_before_the_run() {
 
 // The script, read as the run takes it.
 pc::ScriptStream script_stream;
-std::string script_name;  // as messages show it
 
 // Set once the game runs: running out of memory then ends with status 3.
 bool run_started = false;
@@ -63,19 +57,13 @@ void read_more(pc::HeadlessHost& host, pc::HeadlessHost::Input input) {
   constexpr Want kWants[] = {Want::kKey, Want::kHold, Want::kTime};
   const Want want = kWants[static_cast<int>(input)];
   const std::size_t held = host.input_held();
-  const std::size_t room = held < kScriptAhead ? kScriptAhead - held : 0;
+  const std::size_t room = held < pc::kScriptAhead ? pc::kScriptAhead - held : 0;
   pc::Script got;
   std::string error;
   const Got result = script_stream.more(want, got, room, error);
   feed(host, got);
   if (result == Got::kError) {
     std::fprintf(stderr, "velnox: %s\n", error.c_str());
-    pc::exit(2);
-  }
-  if (result == Got::kFull && want == Want::kKey) {
-    std::fprintf(stderr,
-                 "velnox: %s: line %lld: more than %zu holds and times come before the next key\n",
-                 script_name.c_str(), static_cast<long long>(script_stream.line()), kScriptAhead);
     pc::exit(2);
   }
 }
@@ -91,7 +79,6 @@ std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool
       return nullptr;
     }
     first = std::move(script_stream.first());
-    script_name = pc::shown(options.script);
   }
   // A script that says how the intro goes: the command line must agree.
   if (first.skip_intro) {

@@ -16,8 +16,6 @@ namespace pc {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-// The most items open() reads before the first key.
-constexpr std::size_t kFirstRoom = std::size_t{1} << 16;
 
 std::size_t items(const Script& s) { return s.keys.size() + s.holds.size() + s.times.size(); }
 
@@ -74,6 +72,8 @@ ScriptStream::Line ScriptStream::next_line(std::string_view& line) {
         return Line::kLine;
       }
     }
+    // A stop is taken between reads, as well as in a read that waits.
+    if (stop_requested()) return Line::kStopped;
     const ssize_t got = ::read(fd_, block_.data(), block_.size());
     if (got < 0) {
       if (errno == EINTR && !stop_requested()) continue;
@@ -135,16 +135,27 @@ bool ScriptStream::open(const std::string& path, std::string& error) {
   }
   // Up to the first key, so that a first line without an end (an endless
   // device) is refused before the run.
-  const Got got = more(Want::kKey, first_, kFirstRoom, error);
+  const Got got = more(Want::kKey, first_, kScriptAhead, error);
   if (got == Got::kStopped) error = name_ + ": interrupted";
   return got != Got::kError && got != Got::kStopped;
 }
 
+// Items of the kind wanted that lie past what could be read ahead are
+// refused when they come (an earlier read would have had them), so a run
+// that goes on plays exactly as if the whole script had been read first.
 ScriptStream::Got ScriptStream::more(Want want, Script& into, std::size_t room,
                                      std::string& error) {
   if (fd_ < 0) return Got::kEnd;
   const std::size_t start = items(into);
+  bool dropping = false;  // a key is sought past the room: other items are let go
   while (true) {
+    if (!dropping && items(into) - start >= room) {
+      if (want != Want::kKey) {
+        (want == Want::kHold ? gave_up_hold_ : gave_up_time_) = true;
+        return Got::kFull;
+      }
+      dropping = true;
+    }
     std::string_view line;
     const Line got = next_line(line);
     if (got == Line::kEnd) return Got::kEnd;
@@ -153,17 +164,32 @@ ScriptStream::Got ScriptStream::more(Want want, Script& into, std::size_t room,
       error = name_ + ": cannot read the script" + because(read_error_);
       return Got::kError;
     }
-    const std::size_t keys = into.keys.size(), holds = into.holds.size(), times = into.times.size();
-    if (!lines_.take(line, into, error)) {
+    scratch_.keys.clear();
+    scratch_.holds.clear();
+    scratch_.times.clear();
+    if (!lines_.take(line, scratch_, error)) {
       error = name_ + ": " + error;
       return Got::kError;
     }
-    if ((want == Want::kKey && into.keys.size() > keys) ||
-        (want == Want::kHold && into.holds.size() > holds) ||
-        (want == Want::kTime && into.times.size() > times)) {
+    if (scratch_.skip_intro) into.skip_intro = scratch_.skip_intro;
+    const bool late_hold = gave_up_hold_ && !scratch_.holds.empty();
+    const bool late_time = gave_up_time_ && !scratch_.times.empty();
+    const bool late_key = dropping && !scratch_.keys.empty();
+    if (late_hold || late_time || late_key) {
+      error = name_ + ": line " + std::to_string(lines_.number()) + ": more than " +
+              std::to_string(room) + " items of other kinds come before this " +
+              (late_key ? "key" : late_hold ? "hold" : "time") + ", which an earlier read wanted";
+      return Got::kError;
+    }
+    if (dropping) continue;
+    into.keys.insert(into.keys.end(), scratch_.keys.begin(), scratch_.keys.end());
+    into.holds.insert(into.holds.end(), scratch_.holds.begin(), scratch_.holds.end());
+    into.times.insert(into.times.end(), scratch_.times.begin(), scratch_.times.end());
+    if ((want == Want::kKey && !scratch_.keys.empty()) ||
+        (want == Want::kHold && !scratch_.holds.empty()) ||
+        (want == Want::kTime && !scratch_.times.empty())) {
       return Got::kItem;
     }
-    if (items(into) - start > room) return Got::kFull;
   }
 }
 

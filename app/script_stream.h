@@ -17,6 +17,11 @@
 
 namespace pc {
 
+// How far a script is read ahead of the run, in items of all kinds (a few
+// megabytes): a script whose kinds lie further apart than this is refused
+// where that shows.
+inline constexpr std::size_t kScriptAhead = std::size_t{1} << 19;
+
 class ScriptStream {
  public:
   enum class Want { kKey, kHold, kTime };
@@ -38,9 +43,12 @@ class ScriptStream {
   int64_t line() const { return lines_.number(); }
 
   // Reads lines into `into` (appending) until one gives an item of the kind
-  // wanted (kItem), the file ends (kEnd), more than `room` items have come
-  // without one (kFull), a line is malformed or cannot be read (kError, with
-  // `error` as open gives it), or a stop is requested (kStopped).
+  // wanted (kItem), the file ends (kEnd), `room` items have come without a
+  // hold or time wanted (kFull: that read gets none, and a hold or time
+  // read later is refused), a line is malformed or cannot be read (kError,
+  // with `error` as open gives it), or a stop is requested (kStopped). A key
+  // sought past `room` items is sought on to the end, the other items let
+  // go: found, it is refused.
   Got more(Want want, Script& into, std::size_t room, std::string& error);
 
  private:
@@ -57,6 +65,8 @@ class ScriptStream {
   std::string pending_;  // a line begun in an earlier block, never past the limit
   std::string line_;     // the line given when it spans blocks
   int read_error_ = 0;
+  Script scratch_;  // the items of one line
+  bool gave_up_hold_ = false, gave_up_time_ = false;
 };
 
 // Reads and parses a whole script file (or a pipe), a line at a time;

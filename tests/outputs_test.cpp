@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -542,5 +542,115 @@ INSTANTIATE_TEST_SUITE_P(Table, StalledReader,
                          [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
 
 }  // namespace streams
+
+namespace endless {
+
+// The largest memory a live process has had, in bytes.
+long long peak_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string word; status >> word;) {
+    long long kb = 0;
+    if (word == "VmHWM:" && status >> kb) return kb << 10;
+  }
+  return -1;
+}
+
+struct Endless {
+  const char* name;
+  const char* line;   // written again and again, as `yes` does
+  long long written;  // bytes taken before the stop (the pipe holds 64 KiB)
+};
+
+class EndlessScript : public Outputs, public ::testing::WithParamInterface<Endless> {};
+
+// Real time: a pipe that never ends is read as the run takes it, in
+// bounded memory, and a stop signal ends the run at once.
+TEST_P(EndlessScript, RunsInBoundedMemoryAndEndsOnAStopSignal) {
+  const Endless& row = GetParam();
+  std::signal(SIGPIPE, SIG_IGN);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  std::atomic<long long> written{0};
+  std::thread writer([&] {
+    std::string block;
+    while (block.size() < 65536) block += row.line;
+    while (true) {
+      const ssize_t n = ::write(pipe_fds[1], block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += n;
+    }
+    ::close(pipe_fds[1]);
+  });
+  Launch launch;
+  launch.args = {"--headless", "--script", "/dev/stdin"};
+  launch.in_fd = pipe_fds[0];
+  launch.out = "/dev/null";
+  const pid_t pid = velnox_test::start_built_program(dir(), launch);
+  ::close(pipe_fds[0]);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (written < row.written && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const long long peak = peak_memory(pid);
+  ::kill(pid, SIGINT);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
+  writer.join();
+  ASSERT_TRUE(f.in_time) << "the stop signal was not taken";
+  EXPECT_GE(written, row.written);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  EXPECT_EQ(f.outcome.err.substr(f.outcome.err.rfind("velnox:")), "velnox: interrupted; ending\n");
+  std::printf("%s: %lld MB read, peak memory %lld MB\n", row.name, written.load() >> 20, peak >> 20);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 32LL << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndlessScript,
+                         ::testing::Values(Endless{"keys", "key space\n", 256 << 10},
+                                           Endless{"holds", "hold none 1\n", 64 << 20},
+                                           Endless{"holds_that_change", "hold alt 1\nhold none 1\n", 64 << 20},
+                                           Endless{"times", "time 5\n", 64 << 20}),
+                         [](const ::testing::TestParamInfo<Endless>& p) { return std::string(p.param.name); });
+
+// A script of millions of holds runs in the memory of a small machine, to
+// the end of its keys.
+TEST_F(Outputs, MillionsOfHoldsRunInLittleMemory) {
+  {
+    std::ofstream out(dir() / "holds.txt", std::ios::binary);
+    out << kOneGame;
+    for (int k = 0; k < 2000000; ++k) out << "hold alt 1\nhold none 1\n";
+  }
+  Launch launch;
+  launch.args = {"--headless", "--script", "holds.txt"};
+  launch.memory_limit = 64LL << 20;
+  launch.out = "/dev/null";
+  const velnox_test::Finished f = run(launch, 120);
+  ASSERT_TRUE(f.in_time);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  EXPECT_EQ(f.outcome.err, "velnox: the script has no more keys; ending\n");
+  std::printf("48 MB of holds: peak memory %lld MB\n", f.peak_rss_kb >> 10);
+}
+
+// Holds or times that lie further past the reads that want them than the
+// run reads ahead are refused where they come, with their line: the run
+// never plays otherwise than the whole script says.
+TEST_F(Outputs, ItemsTooFarPastTheirReadsAreRefusedWithTheirLine) {
+  {
+    std::ofstream out(dir() / "far.txt", std::ios::binary);
+    for (int k = 0; k < 600000; ++k) out << "time 5\n";
+    out << "key space\n";
+  }
+  Launch launch;
+  launch.args = {"--headless", "--script", "far.txt"};
+  launch.out = "/dev/null";
+  const velnox_test::Finished f = run(launch, 120);
+  ASSERT_TRUE(f.in_time);
+  EXPECT_EQ(f.outcome.status, 2);
+  EXPECT_EQ(f.outcome.err,
+            "velnox: far.txt: line 600001: more than 524288 items of other kinds come before this key, "
+            "which an earlier read wanted\n");
+}
+
+}  // namespace endless
 
 }  // namespace
