@@ -7,7 +7,7 @@
 #                               (VELNOX_QUICK=1 leaves those out)
 #   ./setup.sh build            only install and build
 #   ./setup.sh web              build the page (build-web/) and serve it at
-#                               http://localhost:8080/ until Ctrl-C
+#                               http://127.0.0.1:8080/ until Ctrl-C
 #   ./setup.sh web-build        only build the page
 #   ./setup.sh web-serve        only serve the page built before
 set -euo pipefail

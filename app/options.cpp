@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "\n"
     "Without a window (for tests and recordings):\n"
     "  --headless        no window and no sound device; time is virtual\n"
-    "  --script FILE     input: key K, line TEXT, hold FLAGS N, time SECONDS\n"
+    "  --script FILE     input: key K, line TEXT, hold FLAGS N, time SECONDS,\n"
+    "                    intro skip|play; read as the run goes (a pipe too)\n"
     "  --shots DIR       the screen as DIR/001.png, 002.png, ... at every key\n"
     "                    read and at the end\n"
     "  --sound-log FILE  a line per speaker change: milliseconds, then Hz or off\n"
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "                    tab-separated columns per frame\n"
     "  --skip-intro      from the first key straight to the characters and\n"
     "                    their values, without the opening show\n"
+    "  An output FILE of - is standard output; each option is given once.\n"
     "\n"
     "  -h, --help        this text\n"
     "  --version         the version\n";
