@@ -483,6 +483,7 @@ struct Stall {
   const char* name;
   const char* option;  // on the FIFO whose reader stalls
   int signal;
+  bool via_stdout = false;  // the FIFO is standard output, the option's file "-"
 };
 
 class StalledReader : public Outputs, public ::testing::WithParamInterface<Stall> {};
@@ -498,10 +499,10 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
   ASSERT_GE(reader, 0);
   const bool record_on_fifo = std::string(row.option) == "--record";
   Launch launch;
-  launch.args = {"--headless", "--script", "games.txt", row.option, "u.fifo",
+  launch.args = {"--headless", "--script", "games.txt", row.option, row.via_stdout ? "-" : "u.fifo",
                  record_on_fifo ? "--trace" : "--record", record_on_fifo ? "t.tsv" : "r.txt"};
   if (std::string(row.option) != "--sound-log") launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
-  launch.out = "/dev/null";
+  launch.out = row.via_stdout ? "u.fifo" : "/dev/null";
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   // The run stands in a write once it waits for the FIFO to take more: the
@@ -523,7 +524,9 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
   ::close(reader);
   ASSERT_TRUE(f.in_time) << "the run hung in a write";
   EXPECT_EQ(f.outcome.status, 3) << f.outcome.err;
-  EXPECT_NE(f.outcome.err.find("velnox: u.fifo: cannot write"), std::string::npos) << f.outcome.err;
+  EXPECT_NE(f.outcome.err.find(row.via_stdout ? "velnox: -: cannot write" : "velnox: u.fifo: cannot write"),
+            std::string::npos)
+      << f.outcome.err;
   for (const char* kept : {"t.tsv", "r.txt", "s.log"}) {
     if (!fs::exists(dir() / kept)) continue;
     const std::string text = read_text(dir() / kept);
@@ -538,7 +541,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StalledReader,
                                            Stall{"wav_sighup", "--wav", SIGHUP},
                                            Stall{"trace_sigterm", "--trace", SIGTERM},
                                            Stall{"sound_log_sigterm", "--sound-log", SIGTERM},
-                                           Stall{"record_sigterm", "--record", SIGTERM}),
+                                           Stall{"record_sigterm", "--record", SIGTERM},
+                                           Stall{"trace_on_standard_output_sigterm", "--trace", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
 
 }  // namespace streams

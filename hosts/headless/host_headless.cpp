@@ -189,7 +189,7 @@ void HeadlessHost::console_output(std::string_view text) {
 // the run ends at its next wait, as on Ctrl-C.
 void HeadlessHost::write_stdout(std::string_view text) {
   if (stdout_failed_ || text.empty()) return;
-  if (write_all(STDOUT_FILENO, text.data(), text.size())) return;
+  if (write_all(standard_output(), text.data(), text.size())) return;
   const int why = errno;
   if (why == EINTR && stop_requested()) return;  // the run is ending anyway
   stdout_failed_ = true;

@@ -32,7 +32,11 @@ int open_write(const std::string& path, bool truncate) {
 int own_stream(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return -1;
-  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+  // One open for reading only (a closed descriptor put on /dev/null) stays
+  // as it is, so that writing to it fails.
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  if (writable && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
     const std::string self = "/dev/fd/" + std::to_string(fd);
     const int own = ::open(self.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (own >= 0) return own;

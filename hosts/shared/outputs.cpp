@@ -47,6 +47,14 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
   return fd;
 }
 
+int standard_output() {
+  static const int fd = [] {
+    const int own = fsys::own_stream(STDOUT_FILENO);
+    return own >= 0 ? own : STDOUT_FILENO;
+  }();
+  return fd;
+}
+
 bool is_standard_output(const std::string& path) {
   if (path == "-") return true;
   const fsys::Info out = fsys::info(STDOUT_FILENO);
@@ -198,6 +206,10 @@ bool write_all(int fd, const void* data, std::size_t size) {
     if (n >= 0) {
       p += n;
       size -= static_cast<std::size_t>(n);
+      if (size > 0 && stop_requested()) {
+        errno = EINTR;
+        return false;
+      }
       continue;
     }
     if (errno != EINTR && errno != EAGAIN) return false;

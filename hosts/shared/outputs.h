@@ -24,6 +24,11 @@ std::string because(int error);
 // is standard output, and the console text then stays off it.
 bool is_standard_output(const std::string& path);
 
+// The descriptor the console text goes to standard output through: one of
+// its own, non-blocking where it can be, so that a stalled reader does not
+// hold a stop request back. Made at the first call.
+int standard_output();
+
 // An output file as a run writes it. A regular file (or a name not taken
 // yet) is written to a hidden file DIR/.NAME.XXXXXX beside what the name
 // leads to (links followed), locked by the run while it writes, and takes
@@ -57,8 +62,8 @@ class OutputFile {
 };
 
 // Writes all `size` bytes. A write cut short by a signal goes on; one that
-// would wait on a reader waits in short steps, and fails (errno EINTR) once
-// the run has been asked to stop. False on a failure (errno says why).
+// would wait on a reader waits in short steps. Once the run has been asked
+// to stop, a write that would wait, or came out short, fails (errno EINTR). False on a failure (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);
 
 // Text as a message shows it: control bytes written as \xHH, so that a name
