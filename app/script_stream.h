@@ -20,7 +20,7 @@ namespace pc {
 // How far a script is read ahead of the run, in items of all kinds (a few
 // megabytes): a script whose kinds lie further apart than this is refused
 // where that shows.
-inline constexpr std::size_t kScriptAhead = std::size_t{1} << 19;
+inline constexpr std::size_t kScriptAhead = std::size_t{1} << 18;
 
 class ScriptStream {
  public:

@@ -641,7 +641,7 @@ TEST_F(Outputs, MillionsOfHoldsRunInLittleMemory) {
 TEST_F(Outputs, ItemsTooFarPastTheirReadsAreRefusedWithTheirLine) {
   {
     std::ofstream out(dir() / "far.txt", std::ios::binary);
-    for (int k = 0; k < 600000; ++k) out << "time 5\n";
+    for (int k = 0; k < 300000; ++k) out << "time 5\n";
     out << "key space\n";
   }
   Launch launch;
@@ -651,7 +651,7 @@ TEST_F(Outputs, ItemsTooFarPastTheirReadsAreRefusedWithTheirLine) {
   ASSERT_TRUE(f.in_time);
   EXPECT_EQ(f.outcome.status, 2);
   EXPECT_EQ(f.outcome.err,
-            "velnox: far.txt: line 600001: more than 524288 items of other kinds come before this key, "
+            "velnox: far.txt: line 300001: more than 262144 items of other kinds come before this key, "
             "which an earlier read wanted\n");
 }
 
