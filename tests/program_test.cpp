@@ -29,13 +29,6 @@ using velnox_test::read_text;
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("velnox_program_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program in the test's own folder with these arguments (already
   // quoted where needed).
@@ -44,7 +37,8 @@ class Program : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  velnox_test::Scratch scratch_;
+  fs::path dir_ = scratch_.work();
 };
 
 // A shot as RGB pixels; width 0 when it cannot be read.
