@@ -1,7 +1,6 @@
 // The run's files, checked before any is opened.
 #include "app/run_files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
@@ -68,15 +67,6 @@ bool refuse_pair(const Named& a, const Named& b) {
 }
 
 }  // namespace
-
-bool is_shot_name(const std::string& name) {
-  constexpr std::size_t kDigits = 3;
-  if (name.size() < kDigits + 4 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
-  for (std::size_t k = 0; k + 4 < name.size(); ++k) {
-    if (std::isdigit(static_cast<unsigned char>(name[k])) == 0) return false;
-  }
-  return true;
-}
 
 RunFiles check_run_files(const Options& o) {
   RunFiles r;

@@ -18,7 +18,4 @@ struct RunFiles {
 
 RunFiles check_run_files(const Options& options);
 
-// A shot's name: three digits or more, then ".png".
-bool is_shot_name(const std::string& name);
-
 }  // namespace pc

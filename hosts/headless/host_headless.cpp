@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,13 +18,6 @@
 
 namespace pc {
 namespace {
-
-// A shot's name: three digits or more, then ".png".
-bool shot_name(const std::string& name) {
-  if (name.size() < 7 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
-  return std::all_of(name.begin(), name.end() - 4,
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 // A shot replaces only a shot: a name not taken, or a plain PNG file (not a
 // link, not a second name of another file), as earlier runs leave them.
@@ -66,7 +57,7 @@ bool HeadlessHost::open_outputs(std::string& error) {
     // lost to one.
     for (const auto& entry : std::filesystem::directory_iterator(config_.shots, ec)) {
       const std::string name = entry.path().filename().string();
-      if (shot_name(name) && !shot_may_replace(entry.path().string())) {
+      if (is_shot_name(name) && !shot_may_replace(entry.path().string())) {
         error = shown(entry.path().string()) + ": not a shot, in the shots folder under a shot's name";
         return false;
       }

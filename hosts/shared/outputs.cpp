@@ -47,6 +47,15 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
   return fd;
 }
 
+bool is_shot_name(const std::string& name) {
+  constexpr std::size_t kDigits = 3;
+  if (name.size() < kDigits + 4 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
+  for (std::size_t k = 0; k + 4 < name.size(); ++k) {
+    if (std::isdigit(static_cast<unsigned char>(name[k])) == 0) return false;
+  }
+  return true;
+}
+
 int standard_output() {
   static const int fd = [] {
     const int own = fsys::own_stream(STDOUT_FILENO);

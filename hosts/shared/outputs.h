@@ -29,6 +29,9 @@ bool is_standard_output(const std::string& path);
 // hold a stop request back. Made at the first call.
 int standard_output();
 
+// A shot's name in the shots folder: three digits or more, then ".png".
+bool is_shot_name(const std::string& name);
+
 // An output file as a run writes it. A regular file (or a name not taken
 // yet) is written to a hidden file DIR/.NAME.XXXXXX beside what the name
 // leads to (links followed), locked by the run while it writes, and takes
