@@ -29,7 +29,9 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
 
 fs::path being_written(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string head = "." + path.filename().string() + ".";
+  std::string head(1, '.');
+  head += path.filename().string();
+  head += '.';
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
