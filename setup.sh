@@ -8,8 +8,9 @@
 #                               (VELNOX_QUICK=1 leaves those out)
 #   ./setup.sh build            only install and build (preset play)
 #   ./setup.sh web              build the page (build-web/) and serve it at
-#                               http://localhost:8080/ until Ctrl-C
+#                               http://127.0.0.1:8080/ until Ctrl-C
 #   ./setup.sh web-build        only build the page (preset web)
+#   ./setup.sh web-serve        only serve the page built before
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,7 +37,7 @@ WEB_TEST_PACKAGES=(chromium)
 BUILD=build
 JOBS=$(nproc)
 WEB_BUILD=${VELNOX_WEB_BUILD_DIR:-build-wasm}
-WEB_OUT=build-web
+WEB_OUT=${VELNOX_WEB_OUT:-build-web}
 WEB_PORT=${VELNOX_WEB_PORT:-8080}
 WEB_ADDR=${VELNOX_WEB_ADDR:-127.0.0.1}
 
@@ -90,14 +91,84 @@ web_test_setup() {
 
 # Serves build-web/ with busybox's httpd (told the type of .wasm files), on
 # this machine only unless VELNOX_WEB_ADDR says otherwise (0.0.0.0 for a
-# phone on the same network).
+# phone on the same network; localhost, an IPv4 address, or an IPv6 one as
+# ::1 or [::1]). Only the folder's regular files are served: they are copied
+# into a temporary folder (a link placed in build-web/ is left out), which
+# is removed however the server ends. The URL is printed once the server
+# listens, and names the address it really serves.
+WEB_TMP=
+WEB_SERVER=
+web_cleanup() {
+  if [ -n "$WEB_SERVER" ]; then kill "$WEB_SERVER" 2>/dev/null || true; wait "$WEB_SERVER" 2>/dev/null || true; fi
+  WEB_SERVER=
+  if [ -n "$WEB_TMP" ]; then rm -rf "$WEB_TMP"; fi
+  WEB_TMP=
+}
+
 web_serve() {
-  local conf
-  conf=$(mktemp)
-  printf '.wasm:application/wasm\n.js:text/javascript\n.css:text/css\n' >"$conf"
-  echo "VELNOX in a browser: http://localhost:$WEB_PORT/ (Ctrl-C stops the server)"
-  trap 'rm -f "$conf"' EXIT
-  busybox httpd -f -p "$WEB_ADDR:$WEB_PORT" -h "$WEB_OUT" -c "$conf"
+  local addr=$WEB_ADDR port=$WEB_PORT listen host probe
+  case $port in
+    '' | *[!0-9]* | 0*) echo "setup.sh: VELNOX_WEB_PORT must be a port number from 1 to 65535, not '$port'" >&2; return 2 ;;
+  esac
+  if [ "$port" -gt 65535 ]; then
+    echo "setup.sh: VELNOX_WEB_PORT must be a port number from 1 to 65535, not '$port'" >&2
+    return 2
+  fi
+  if [ "$addr" = localhost ]; then
+    listen="127.0.0.1:$port" host=localhost probe=127.0.0.1
+  elif [[ $addr =~ ^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$ ]] &&
+       [ "${BASH_REMATCH[1]}" -le 255 ] && [ "${BASH_REMATCH[2]}" -le 255 ] &&
+       [ "${BASH_REMATCH[3]}" -le 255 ] && [ "${BASH_REMATCH[4]}" -le 255 ]; then
+    listen="$addr:$port" host=$addr probe=$addr
+    if [ "$addr" = 0.0.0.0 ]; then
+      # Every address of the machine: the URL gives its first one.
+      host=$(hostname -I 2>/dev/null | awk '{ print $1 }')
+      [ -n "$host" ] || host=127.0.0.1
+      probe=127.0.0.1
+    fi
+  elif [[ $addr =~ ^\[?([0-9A-Fa-f:]*:[0-9A-Fa-f:.]*)\]?$ ]]; then
+    listen="[${BASH_REMATCH[1]}]:$port" host="[${BASH_REMATCH[1]}]" probe=${BASH_REMATCH[1]}
+    [ "$probe" != :: ] || probe=::1
+  else
+    echo "setup.sh: VELNOX_WEB_ADDR must be localhost, an IPv4 address or an IPv6 address, not '$addr'" >&2
+    return 2
+  fi
+  if [ ! -f "$WEB_OUT/index.html" ]; then
+    echo "setup.sh: $WEB_OUT/index.html is missing (./setup.sh web-build makes it)" >&2
+    return 2
+  fi
+
+  trap web_cleanup EXIT
+  trap 'web_cleanup; exit 130' INT
+  trap 'web_cleanup; exit 143' TERM HUP
+  WEB_TMP=$(mktemp -d)
+  printf '.wasm:application/wasm\n.js:text/javascript\n.css:text/css\n' >"$WEB_TMP/httpd.conf"
+  mkdir "$WEB_TMP/root"
+  (cd "$WEB_OUT" && find . -type f -exec cp --parents -p {} "$WEB_TMP/root" \;)
+  if (exec 3<>"/dev/tcp/$probe/$port") 2>/dev/null; then
+    echo "setup.sh: cannot serve on $listen: the port is taken" >&2
+    return 1
+  fi
+  busybox httpd -f -p "$listen" -h "$WEB_TMP/root" -c "$WEB_TMP/httpd.conf" &
+  WEB_SERVER=$!
+  # Listening, or ended at once (a port taken, an address not of this machine).
+  local tries=0
+  until (exec 3<>"/dev/tcp/$probe/$port") 2>/dev/null && kill -0 "$WEB_SERVER" 2>/dev/null; do
+    if ! kill -0 "$WEB_SERVER" 2>/dev/null; then
+      wait "$WEB_SERVER" 2>/dev/null
+      WEB_SERVER=
+      echo "setup.sh: cannot serve on $listen (the port taken, or an address not of this machine)" >&2
+      return 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 500 ]; then
+      echo "setup.sh: the server on $listen does not answer" >&2
+      return 1
+    fi
+    sleep 0.02
+  done
+  echo "VELNOX in a browser: http://$host:$port/ (Ctrl-C stops the server)"
+  wait "$WEB_SERVER"
 }
 
 # The soak's figures, summed by name over the key=value lines its shards
@@ -211,8 +282,12 @@ case "$cmd" in
     install_missing "${WEB_PACKAGES[@]}"
     web_build web
     ;;
+  web-serve)
+    install_missing busybox
+    web_serve
+    ;;
   *)
-    echo "usage: $0 play [options] | test | build | web | web-build" >&2
+    echo "usage: $0 play [options] | test | build | web | web-build | web-serve" >&2
     exit 2
     ;;
 esac

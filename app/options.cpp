@@ -1,5 +1,6 @@
 // The command line. Every option may be written "--name VALUE" or
 // "--name=VALUE"; `args` are the words after the program's name.
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "\n"
     "Without a window (for tests and recordings):\n"
     "  --headless        no window and no sound device; time is virtual\n"
-    "  --script FILE     input: key K, line TEXT, hold FLAGS N, time SECONDS\n"
+    "  --script FILE     input: key K, line TEXT, hold FLAGS N, time SECONDS,\n"
+    "                    intro skip|play; read as the run goes (a pipe too)\n"
     "  --shots DIR       the screen as DIR/001.png, 002.png, ... at every key\n"
     "                    read and at the end\n"
     "  --sound-log FILE  a line per speaker change: milliseconds, then Hz or off\n"
@@ -40,6 +42,7 @@ constexpr const char* kUsage =
     "                    tab-separated columns per frame\n"
     "  --skip-intro      from the first key straight to the characters and\n"
     "                    their values, without the opening show\n"
+    "  An output FILE of - is standard output; each option is given once.\n"
     "\n"
     "  -h, --help        this text\n"
     "  --version         the version\n";
@@ -94,6 +97,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   Options& o = r.options;
   // Options that mean something only without a window, by the first one seen.
   std::string headless_only;
+  // Options that take a value, once each: a second would silently replace
+  // the first.
+  std::vector<std::string> valued;
+  const auto once = [&valued](const std::string& option) {
+    if (std::find(valued.begin(), valued.end(), option) != valued.end()) return false;
+    valued.push_back(option);
+    return true;
+  };
 
   for (std::size_t k = 0; k < args.size(); ++k) {
     std::string name = args[k];
@@ -146,6 +157,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     for (const SwitchOption& f : kSwitches) {
       if (name == f.name) on = &(o.*f.member);
     }
+    const bool takes_value = text != nullptr || name == "--clock" || name == "--scale";
+    if (takes_value && !once(name)) return fail(name + " is given more than once");
     if (text != nullptr || on != nullptr) {
       // A file option or a switch: its value is taken below.
     } else if (name == "--clock") {

@@ -327,7 +327,7 @@ TEST_F(RecordedRun, PlaysAgainToTheSameTraceSoundsAndShots) {
   // The record holds the keys, the holds and the clock readings of the run.
   const std::vector<std::string> items = lines_of(record);
   ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items[0].rfind("# ", 0), 0u);
+  EXPECT_EQ(items[0].rfind("intro play  # ", 0), 0u);
   EXPECT_EQ(std::count_if(items.begin(), items.end(),
                           [](const std::string& l) { return l.rfind("key ", 0) == 0; }),
             10);
@@ -442,7 +442,8 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   // Sent once the files are made and the run waits for its first key: the
   // handler in place and the program asleep in the key wait.
   EXPECT_TRUE(velnox_test::eventually([&] {
-    return fs::exists(record) && fs::exists(trace) && velnox_test::catches(pid, SIGINT) &&
+    return fs::exists(velnox_test::being_written(record)) &&
+           fs::exists(velnox_test::being_written(trace)) && velnox_test::catches(pid, SIGINT) &&
            velnox_test::asleep_waiting(pid);
   })) << "the program never waited for its first key";
   ::kill(pid, SIGINT);
@@ -457,7 +458,7 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   // Nothing was read before the first key wait; the files are whole.
   const std::string written = read_text(record);
   EXPECT_EQ(lines_of(written).size(), 1u) << written;
-  EXPECT_EQ(written.rfind("# ", 0), 0u);
+  EXPECT_EQ(written.rfind("intro play  # ", 0), 0u);
   EXPECT_EQ(read_text(trace).rfind("game\twave\tframe\t", 0), 0u);
   EXPECT_EQ(lines_of(read_text(trace)).size(), 1u);
 }

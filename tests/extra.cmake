@@ -99,3 +99,11 @@ foreach(row IN ITEMS "werror WarningsAsErrorsOnlyWhenAsked" "no-test-tools Confi
             -DCXX=${CMAKE_CXX_COMPILER} -P ${CMAKE_CURRENT_SOURCE_DIR}/build_checks.cmake)
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
 endforeach()
+
+# `./setup.sh web-serve` on a folder of its own: the address and port checked
+# before the URL is printed, only regular files served, nothing left in the
+# temporary folder. Real time: it waits on the server's line and its port.
+add_test(NAME WebServe.ChecksItsAddressServesOnlyTheFolderAndCleansUp
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_serve_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(WebServe.ChecksItsAddressServesOnlyTheFolderAndCleansUp PROPERTIES
+  SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS realtime)

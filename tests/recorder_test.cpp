@@ -38,26 +38,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+const std::string kHeader = "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 using velnox_test::read_text;
 
 class RecorderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("velnox_recorder_" + std::to_string(::getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    pc::set_input_log(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { pc::set_input_log(nullptr); }
   fs::path path(const char* name) const { return dir_ / name; }
 
-  fs::path dir_;
+  velnox_test::Scratch scratch_;
+  fs::path dir_ = scratch_.work();
 };
 
 // Reads every kind of input the services give, and writes down what came
@@ -179,7 +170,9 @@ TEST_F(RecorderTest, FileIsAWholeScriptAfterEveryRead) {
   pc::Recorder r;
   std::string error;
   ASSERT_TRUE(r.open(path("r.txt").string(), error)) << error;
-  const std::vector<std::string> seen = steps(r, [this] { return read_text(path("r.txt")); });
+  // Written beside its name until it is closed.
+  const std::vector<std::string> seen =
+      steps(r, [this] { return read_text(velnox_test::being_written(path("r.txt"))); });
   const std::vector<std::string> expected = {
       kHeader + "hold rshift 1\n",
       kHeader + "hold rshift 2\n",
@@ -342,7 +335,8 @@ TEST(RecorderOnSdlHost, WindowInputReplaysHeadless) {
   std::unique_ptr<pc::Host> host = pc::make_sdl_host(pc::WindowConfig{});
   ASSERT_NE(host, nullptr);
   pc::set_host(host.get());
-  const fs::path file = fs::path(::testing::TempDir()) / ("velnox_sdl_record_" + std::to_string(::getpid()) + ".txt");
+  velnox_test::Scratch scratch;
+  const fs::path file = scratch.work() / "r.txt";
   pc::Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(file.string(), error)) << error;

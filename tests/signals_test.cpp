@@ -69,7 +69,8 @@ class Ended : public ::testing::Test {
   static bool grows(const fs::path& path, uintmax_t bytes) {
     return velnox_test::eventually([&] {
       std::error_code ec;
-      return fs::exists(path, ec) && fs::file_size(path, ec) > bytes;
+      const fs::path written = velnox_test::being_written(path);
+      return fs::exists(written, ec) && fs::file_size(written, ec) > bytes;
     });
   }
   velnox_test::Scratch scratch_;

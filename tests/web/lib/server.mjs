@@ -1,8 +1,9 @@
 // A static server for the page's folder on a free port of 127.0.0.1: only
-// files inside the folder are served; a path that leaves it, or any method
-// but GET and HEAD, is refused.
+// regular files inside the folder are served (a link that leads out of it is
+// not followed); a path that leaves it, or any method but GET and HEAD, is
+// refused.
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import path from 'node:path';
 
 const TYPES = {
@@ -57,7 +58,13 @@ export async function serveFolder(root) {
     }
     try {
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
-      const body = await readFile(file);
+      // Where links lead: still inside the folder, and a regular file.
+      const real = await realpath(file);
+      const inside = path.relative(await realpath(base), real);
+      if (inside.startsWith('..') || path.isAbsolute(inside) || !(await stat(real)).isFile()) {
+        throw new Error('not a file of the folder');
+      }
+      const body = await readFile(real);
       note(200);
       res.writeHead(200, {
         'Content-Type': TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
