@@ -122,18 +122,21 @@ std::string parse_line(std::string_view line, Settings& out,
 }
 
 bool write_file(const std::string& path, const std::string& text, std::string& error) {
-  std::string temp, target;
-  const int fd = open_beside(path, temp, target);
-  if (fd < 0) {
-    error = shown(path) + ": cannot write the settings (" + std::strerror(errno) + ")";
+  // Written beside the file and renamed over it at the end, as every output.
+  OutputFile file;
+  std::string why;
+  if (!file.open(path, why)) {
+    error = shown(path) + ": cannot write the settings" + why;
     return false;
   }
-  const bool written = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  const bool written = write_all(file.fd(), text.data(), text.size()) && ::fsync(file.fd()) == 0;
   const int saved = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!finish_beside(temp, target, written && closed)) {
-    error = shown(path) + ": cannot write the settings (" +
-            std::strerror(written ? errno : saved) + ")";
+  if (!file.finish(written)) {
+    error = shown(path) + ": cannot write the settings" + because(written ? errno : saved);
+    return false;
+  }
+  if (!written) {
+    error = shown(path) + ": cannot write the settings" + because(saved);
     return false;
   }
   return true;
