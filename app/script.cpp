@@ -1,14 +1,11 @@
 // The script reader.
 #include "app/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 
+#include "app/script_file.h"
 #include "hosts/shared/outputs.h"
 #include "hosts/shared/stop.h"
 
@@ -199,15 +196,11 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
 // line past the limit.
 bool load_script(const std::string& path, Script& script, std::string& error) {
   const std::string name = shown(path);
-  int fd = -1;
+  bool interrupted = false;
   // A FIFO waits here for its writer; a stop signal ends the wait.
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !stop_requested());
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    error = name + (fd < 0 && errno == EINTR ? ": interrupted" : ": cannot read the script");
+  const int fd = os::open_script(path, interrupted);
+  if (fd < 0) {
+    error = name + (interrupted ? ": interrupted" : ": cannot read the script");
     return false;
   }
   LineReader reader;
@@ -220,10 +213,9 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
   std::vector<char> block(64 * 1024);
   bool ok = true;
   while (ok) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
+    const long got = os::read_script(fd, block.data(), block.size(), interrupted);
     if (got < 0) {
-      if (errno == EINTR && !stop_requested()) continue;
-      error = name + (errno == EINTR ? ": interrupted" : ": cannot read the script");
+      error = name + (interrupted ? ": interrupted" : ": cannot read the script");
       ok = false;
       break;
     }
@@ -251,7 +243,7 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
       rest.remove_prefix(end + 1);
     }
   }
-  ::close(fd);
+  os::close_script(fd);
   if (!ok) return false;
   reader.join(script);
   return true;

@@ -2,42 +2,13 @@
 // files of whole lines.
 #include "hosts/shared/outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "hosts/shared/stop.h"
+#include "hosts/shared/outputs_system.h"
 
 namespace pc {
-
-int open_output(const std::string& path, bool truncate, std::string& why) {
-  why.clear();
-  // Non-blocking first: on a FIFO with no reader the open fails at once
-  // (ENXIO) instead of waiting for one; the flag is cleared afterwards.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (truncate ? O_TRUNC : 0);
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR && !stop_requested());
-  if (fd < 0) {
-    if (errno == ENXIO) why = " (a FIFO with no reader)";
-    if (errno == EISDIR) why = " (a folder)";
-    return -1;
-  }
-  const int now = ::fcntl(fd, F_GETFL);
-  if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-namespace {
 
 // The file a write beside `path` and a rename replace: `path`, or what it
 // names when it is a symbolic link.
@@ -56,55 +27,13 @@ std::string rename_target(const std::string& path) {
 
 // The pattern for mkstemp of a hidden file beside `path`: DIR/.NAME.XXXXXX
 std::string beside_pattern(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kPathSeparators);
   const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
   std::string pattern = path.substr(0, name);
   pattern.push_back('.');
   pattern.append(path, name, std::string::npos);
   pattern.append(".XXXXXX");
   return pattern;
-}
-
-}  // namespace
-
-int open_beside(const std::string& path, std::string& temp, std::string& target) {
-  struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  target = rename_target(path);
-  std::string name = beside_pattern(target);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  mode_t mode = old.st_mode & 07777;
-  if (!exists) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  (void)::fchmod(fd, mode);
-  temp = name;
-  return fd;
-}
-
-bool finish_beside(std::string& temp, const std::string& target, bool keep) {
-  if (temp.empty()) return false;
-  const bool kept = keep && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!kept) ::unlink(temp.c_str());
-  temp.clear();
-  return kept;
-}
-
-bool write_all(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR && !stop_requested()) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::string shown(std::string_view text) {
@@ -140,8 +69,7 @@ bool LineFile::open(const std::string& path, const char* what, bool each_line,
     error = shown(path) + ": cannot write " + what + why;
     return false;
   }
-  struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  regular_ = is_regular_output(fd_);
   path_ = path;
   what_ = what;
   each_line_ = each_line;
@@ -173,7 +101,7 @@ void LineFile::flush() {
 void LineFile::fail() {
   failed_ = true;
   held_.clear();
-  if (regular_ && fd_ >= 0) (void)!::ftruncate(fd_, static_cast<off_t>(written_));
+  if (regular_ && fd_ >= 0) (void)cut_output(fd_, written_);
   if (!said_) std::fprintf(stderr, "velnox: %s: cannot write %s\n", shown(path_).c_str(), what_);
   said_ = true;
 }
@@ -181,9 +109,9 @@ void LineFile::fail() {
 bool LineFile::close() {
   if (fd_ < 0) return !failed_;
   flush();
-  const int closed = ::close(fd_);
+  const bool closed = close_output(fd_);
   fd_ = -1;
-  if (closed != 0 && !failed_) fail();
+  if (!closed && !failed_) fail();
   return !failed_;
 }
 

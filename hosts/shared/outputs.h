@@ -33,6 +33,20 @@ bool finish_beside(std::string& temp, const std::string& target, bool keep);
 // run has been asked to stop. False on a failure (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);
 
+// Closes an output's descriptor; false when the close reports a failure.
+bool close_output(int fd);
+
+// Whether the descriptor is a regular file (one that can be cut back and
+// written at any offset).
+bool is_regular_output(int fd);
+
+// Cuts the file back to `size` bytes; false when it cannot.
+bool cut_output(int fd, uint64_t size);
+
+// Writes all `size` bytes at `offset` without moving the file's position;
+// false when they are not all written.
+bool write_output_at(int fd, const void* data, std::size_t size, uint64_t offset);
+
 // Text as a message shows it: control bytes written as \xHH, so that a name
 // or a word taken from the command line cannot drive the terminal.
 std::string shown(std::string_view text);

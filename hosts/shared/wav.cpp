@@ -1,14 +1,13 @@
 // The WAV file written as it goes, and the speaker rendered into it.
 #include "hosts/shared/wav.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "hosts/shared/outputs.h"
 
@@ -58,13 +57,14 @@ bool WavFile::open(const std::string& path, std::string& why) {
   failed_ = full_ = false;
   data_bytes_ = 0;
   held_.clear();
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) {
+  std::error_code error;
+  const std::filesystem::file_status info = std::filesystem::status(path, error);
+  const bool exists = !error && std::filesystem::exists(info);
+  if (exists && std::filesystem::is_directory(info)) {
     why = " (a folder)";
     return false;
   }
-  if (!exists || S_ISREG(info.st_mode)) {
+  if (!exists || std::filesystem::is_regular_file(info)) {
     fd_ = open_beside(path, temp_, path_);
     if (fd_ < 0) return false;
     seekable_ = true;
@@ -72,7 +72,7 @@ bool WavFile::open(const std::string& path, std::string& why) {
   } else {
     fd_ = open_output(path, true, why);
     if (fd_ < 0) return false;
-    seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    seekable_ = is_regular_output(fd_);
     held_ = header(static_cast<uint32_t>(kMaxDataBytes));
   }
   flush();  // the header: a file that cannot take it fails now
@@ -111,18 +111,16 @@ bool WavFile::finish() {
   flush();
   if (!failed_ && seekable_) {
     const std::vector<uint8_t> sizes = header(static_cast<uint32_t>(data_bytes_));
-    if (::pwrite(fd_, sizes.data(), sizes.size(), 0) != static_cast<ssize_t>(sizes.size())) {
-      failed_ = true;
-    }
+    if (!write_output_at(fd_, sizes.data(), sizes.size(), 0)) failed_ = true;
   }
-  if (::close(fd_) != 0) failed_ = true;
+  if (!close_output(fd_)) failed_ = true;
   fd_ = -1;
   if (!temp_.empty() && !finish_beside(temp_, path_, !failed_)) failed_ = true;
   return !failed_;
 }
 
 void WavFile::abandon() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) close_output(fd_);
   fd_ = -1;
   finish_beside(temp_, path_, false);
   held_.clear();

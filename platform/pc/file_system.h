@@ -10,6 +10,8 @@ namespace pc::os {
 // a device, a folder) counts as no file, and is not waited for: the open
 // does not block.
 std::FILE* open_regular(const char* path);
+// The same as a descriptor (of the C run time on Windows); -1 for no file.
+int open_regular_fd(const char* path);
 
 // Whether path names a regular file (followed through links).
 bool is_regular(const char* path);

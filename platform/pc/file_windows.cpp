@@ -40,14 +40,17 @@ HANDLE open_disk_file(const char* path, DWORD access) {
 
 }  // namespace
 
-std::FILE* open_regular(const char* path) {
+int open_regular_fd(const char* path) {
   HANDLE h = open_disk_file(path, GENERIC_READ);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) return -1;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return nullptr;
-  }
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+std::FILE* open_regular(const char* path) {
+  const int fd = open_regular_fd(path);
+  if (fd < 0) return nullptr;
   std::FILE* file = _fdopen(fd, "rb");
   if (file == nullptr) _close(fd);
   return file;
