@@ -9,6 +9,8 @@
 #   ./setup.sh web              build the page (build-web/) and serve it at
 #                               http://localhost:8080/ until Ctrl-C
 #   ./setup.sh web-build        only build the page
+#   ./setup.sh windows          cross-build velnox.exe and velnox-windows.zip
+#                               (tools/windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -195,8 +197,11 @@ case "$cmd" in
     install_missing "${WEB_PACKAGES[@]}"
     web_build
     ;;
+  windows)
+    exec tools/windows.sh "$@"
+    ;;
   *)
-    echo "usage: $0 play [options] | test | build | web | web-build" >&2
+    echo "usage: $0 play [options] | test | build | web | web-build | windows" >&2
     exit 2
     ;;
 esac

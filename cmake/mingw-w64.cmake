@@ -14,7 +14,7 @@ set(CMAKE_RANLIB ${VELNOX_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
 # Libraries and headers come from the toolchain's own root and from the
 # folder the Windows libraries are built into (CMAKE_PREFIX_PATH); programs
 # run at build time come from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${VELNOX_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH /usr/${VELNOX_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -104,3 +104,31 @@ build_sdl2() {
   cmake --install "$work/build" >/dev/null
   rm -rf "$work"
 }
+
+# velnox.exe (statically linked) and the zip.
+build_windows() {
+  cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$DEPS/sdl2" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
+    "$@" >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" --target velnox_zip
+  cp "$BUILD/velnox-windows.zip" "$ZIP"
+}
+
+# What the program imports: only Windows' own DLLs are allowed.
+check_imports() {
+  local dlls unexpected
+  dlls=$(x86_64-w64-mingw32-objdump -p "$BUILD/velnox.exe" | awk '/DLL Name:/ { print $3 }' | sort -u)
+  unexpected=$(echo "$dlls" | grep -viE '^(kernel32|user32|gdi32|winmm|imm32|ole32|oleaut32|version|setupapi|shell32|advapi32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|ws2_32|dinput8|dxgi|d3d9|d3d11|xinput1_4|hid|cfgmgr32|comdlg32|rpcrt4|uuid|shlwapi)\.dll$' || true)
+  echo "velnox.exe: $(stat -c %s "$BUILD/velnox.exe") bytes, imports: $(echo $dlls)"
+  echo "$ZIP: $(stat -c %s "$ZIP") bytes"
+  if [ -n "$unexpected" ]; then
+    echo "velnox.exe imports DLLs that are not Windows' own: $unexpected" >&2
+    exit 1
+  fi
+}
+
+install_missing "${PACKAGES[@]}"
+build_sdl2
+build_windows "$@"
+check_imports
