@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_id.h"
 #include "app/interrupt.h"
 #include "app/options.h"
 #include "app/recorder.h"
@@ -33,27 +34,6 @@ namespace fs = std::filesystem;
 
 // A run whose requested output could not be written whole ends with this.
 constexpr int kOutputFailed = 3;
-
-// Where a file lies, to tell whether two names are one file: its device and
-// inode; for a name not taken yet, its folder's and its name in it.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string name;
-  bool device = false;  // a character device (/dev/null): shared harmlessly
-  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino && name == o.name; }
-};
-
-std::optional<FileId> file_id(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    return FileId{info.st_dev, info.st_ino, {}, S_ISCHR(info.st_mode)};
-  }
-  const fs::path name(path);
-  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
-  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino, name.filename().string(), false};
-}
 
 struct Named {
   std::string option;  // "--trace", or what the input is
@@ -87,13 +67,13 @@ bool files_apart(const pc::Options& o, bool& record_replaces_script) {
     return false;
   };
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const std::optional<FileId> id = file_id(outputs[k].path);
+    const std::optional<pc::FileId> id = pc::file_id(outputs[k].path);
     if (!id || id->device) continue;  // what cannot be made is said when it is opened
     for (std::size_t j = 0; j < k; ++j) {
-      if (file_id(outputs[j].path) == id) return refuse(outputs[j], outputs[k]);
+      if (pc::file_id(outputs[j].path) == id) return refuse(outputs[j], outputs[k]);
     }
     for (const Named& input : inputs) {
-      if (file_id(input.path) != id) continue;
+      if (pc::file_id(input.path) != id) continue;
       struct stat script {};
       if (outputs[k].option == "--record" && input.option == "--script" &&
           ::stat(input.path.c_str(), &script) == 0 && S_ISREG(script.st_mode)) {
