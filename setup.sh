@@ -103,7 +103,7 @@ sanitizer_tests() {
     -DVELNOX_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)"
   (cd "$dir" && LSAN_OPTIONS="suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-     ctest --output-on-failure -j "$(nproc)" -LE web)
+     ctest --output-on-failure -j "$(nproc)" -LE 'web|windows')
 }
 
 # The sources built as a packager builds them (g++, Release: -O3 warns where
@@ -173,9 +173,10 @@ case "$cmd" in
     build -DVELNOX_WERROR=ON
     web_build
     web_test_setup
-    # The browser tests (Web.Browser) run in this suite; here they must not
-    # be skipped.
-    (cd "$BUILD" && VELNOX_WEB_REQUIRED=1 ctest --output-on-failure -j "$(nproc)")
+    tools/windows.sh
+    # The browser tests (Web.Browser) and the Windows program under wine
+    # (Windows.*) run in this suite; here they must not be skipped.
+    (cd "$BUILD" && VELNOX_WEB_REQUIRED=1 VELNOX_WINDOWS_REQUIRED=1 ctest --output-on-failure -j "$(nproc)")
     soak_figures "$BUILD" || true
     web_figures "$BUILD"
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then
