@@ -12,3 +12,12 @@ if(Python3_Interpreter_FOUND)
   set_tests_properties(Windows.HeadlessLikeLinux PROPERTIES
     SKIP_RETURN_CODE 77 LABELS windows TIMEOUT 900)
 endif()
+if(Python3_Interpreter_FOUND)
+  # Real time: the window under wine on Xvfb, each step waiting for what the
+  # screen or the game's record shows.
+  add_test(NAME Windows.WindowUnderXvfb
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_wine.py window
+            ${VELNOX_WINDOWS_ZIP} ${CMAKE_BINARY_DIR})
+  set_tests_properties(Windows.WindowUnderXvfb PROPERTIES
+    SKIP_RETURN_CODE 77 LABELS "windows;realtime" TIMEOUT 900)
+endif()
