@@ -49,3 +49,9 @@ add_custom_command(OUTPUT ${_zip}
   COMMENT "Packing velnox-windows.zip"
   VERBATIM)
 add_custom_target(velnox_zip DEPENDS ${_zip})
+
+# The window's tempo under wine (bench/tempo_wine.sh); not in the zip.
+add_executable(velnox_tempo ${CMAKE_SOURCE_DIR}/bench/windows_tempo.cpp)
+set_target_properties(velnox_tempo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_compile_options(velnox_tempo PRIVATE ${VELNOX_WARNINGS})
+target_link_libraries(velnox_tempo PRIVATE velnox_host_sdl velnox_host_shared velnox_pc velnox_gfx)
