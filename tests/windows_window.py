@@ -2,7 +2,7 @@
 
 The loading screen's text must stand in the 4:3 window where the headless
 shot of the same screen puts it, F11 must give the fullscreen picture and
-F11 again the window; the keys that answer the menus, then SHIFT and ALT
+F11 again the window, F12 must save the headless shot's picture; the keys that answer the menus, then SHIFT and ALT
 held in play (all sent with XTEST), must reach the game, which the record
 it writes shows item by item; Ctrl-C must end it with status 0. Every step
 waits for what the screen or the record shows, with a generous deadline
@@ -138,6 +138,14 @@ def run(zip_path, data, skip, wine_env, unpack, report):
                 want = expected(frame, text)
                 got = wait_for(what, lambda: (lambda g: g if near(g, want) else None)(lit_box(x)), game)
                 print("%-40s text at %s, %d pixels" % (what, got[0], got[1]))
+            # F12: the shown screen into the current folder, the headless shot's picture.
+            x.tap("F12")
+            shot = os.path.join(work, "velnox-001.png")
+            import windows_wine
+            wait_for("the F12 shot", lambda: os.path.isfile(shot) and
+                     windows_wine.png_picture(shot) == windows_wine.png_picture(
+                         os.path.join(work, "shots", "001.png")), game)
+            print("%-40s the headless shot's picture" % "F12")
             record = os.path.join(work, "record.txt")
             # The menus' keys, each once the game has taken the one before.
             for n, key in enumerate(["space", "space", "3", "space", "1", "space", "space"], 1):

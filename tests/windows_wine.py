@@ -10,7 +10,7 @@
         and colour numbers).
     windows_wine.py window ZIP
         The window under wine on Xvfb: the loading screen's text is shown in
-        the 4:3 window, F11 makes it fullscreen and back, a key starts the
+        the 4:3 window, F11 makes it fullscreen and back, F12 saves it, a key starts the
         game, SHIFT and ALT sent with XTEST reach it in play, and Ctrl-C ends
         it with status 0.
 
