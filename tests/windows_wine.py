@@ -136,6 +136,10 @@ def cases(scripts):
          {"game.script": scripts["screenshots"]}, 2, []),
         ("TraceOntoTheScript", play + ["--trace", "game.script"],
          {"game.script": scripts["screenshots"]}, 2, ["game.script"]),
+        # Standard output a pipe whose reader has gone: said, status 3, and
+        # the run ends at its next wait with its files complete.
+        ("StandardOutputClosed", play + ["--trace", "trace.txt"],
+         {"game.script": scripts["screenshots"]}, 3, ["trace.txt"]),
     ]
 
 
@@ -209,8 +213,16 @@ def headless(zip_path, linux, bot, data, source):
                     command, env = [linux] + args, dict(os.environ, SDL_VIDEODRIVER="dummy")
                 else:
                     command, env = [wine, exe] + args, wine_env(prefix)
-                done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, timeout=DEADLINE)
+                if name == "StandardOutputClosed":
+                    reader, writer = os.pipe()
+                    os.close(reader)
+                    done = subprocess.run(command, cwd=folder, env=env, stdout=writer,
+                                          stderr=subprocess.PIPE, timeout=DEADLINE)
+                    os.close(writer)
+                    done.stdout = b""
+                else:
+                    done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, timeout=DEADLINE)
                 runs[system] = (folder, done)
             (lf, l), (wf, w) = runs["linux"], runs["windows"]
             problems = []

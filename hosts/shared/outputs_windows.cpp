@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "hosts/shared/outputs.h"
@@ -101,7 +102,15 @@ bool write_all(int fd, const void* data, std::size_t size) {
   constexpr std::size_t kMost = 1u << 30;
   while (size > 0) {
     const int n = _write(fd, p, static_cast<unsigned>(size < kMost ? size : kMost));
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A pipe whose reader has gone is EPIPE, as on POSIX systems, where
+      // the run then ends at its next wait; the C run time says EINVAL.
+      if (n < 0 && (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA ||
+                    _doserrno == ERROR_PIPE_NOT_CONNECTED)) {
+        errno = EPIPE;
+      }
+      return false;
+    }
     p += n;
     size -= static_cast<std::size_t>(n);
   }
