@@ -2,15 +2,18 @@
 
 The loading screen's text must stand in the 4:3 window where the headless
 shot of the same screen puts it, F11 must give the fullscreen picture and
-F11 again the window, F12 must save the headless shot's picture; the keys that answer the menus, then SHIFT and ALT
-held in play (all sent with XTEST), must reach the game, which the record
-it writes shows item by item; Ctrl-C must end it with status 0. Every step
-waits for what the screen or the record shows, with a generous deadline
-only as a failsafe.
+F11 again the window, F12 must save the headless shot's picture; the keys
+that answer the menus, then SHIFT and ALT held in play (all sent with
+XTEST), must reach the game, which the record it writes shows item by item;
+the console's Ctrl-C must end it with status 0 and its files complete, and
+Ctrl-C in the window must end a second run with status 0. Every step waits
+for what the screen or the record shows, with a generous deadline only as a
+failsafe.
 """
 import os
 import random
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -126,8 +129,9 @@ def run(zip_path, data, skip, wine_env, unpack, report):
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=FAILSAFE)
             text = text_box(os.path.join(work, "shots", "001.png"))
-            game = subprocess.Popen([wine, exe, "--skip-intro", "--record", "record.txt"], cwd=work,
-                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            game = subprocess.Popen([wine, exe, "--skip-intro", "--record", "record.txt", "--trace",
+                                     "trace.txt"], cwd=work, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
             window = ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960)
             full = ((SCREEN_W - 1440) // 2, 0, 1440, 1080)
             for what, frame, key in (("the loading screen in the window", window, None),
@@ -162,14 +166,30 @@ def run(zip_path, data, skip, wine_env, unpack, report):
                 x.xtst.XTestFakeKeyEvent(x.d, code(key), 0, 0)
                 x.x11.XFlush(x.d)
                 print("%-40s taken" % item)
+            # Ctrl-C in the console: wine makes SIGINT the console's Ctrl-C
+            # event, which must end the run as a stop request, status 0,
+            # with its files complete: the trace, held in memory in blocks,
+            # is written whole only by a run that ends by itself.
+            game.send_signal(signal.SIGINT)
+            status = game.wait(timeout=FAILSAFE)
+            frames = len(record_lines(os.path.join(work, "trace.txt")))
+            print("console Ctrl-C: status %d, %d frames traced" % (status, frames))
+            if status != 0 or frames == 0:
+                failures.append("the console's Ctrl-C ended the game with status %d and %d frames "
+                                "traced, not 0 and some" % (status, frames))
+            # Ctrl-C in the window at the first key wait.
+            game = subprocess.Popen([wine, exe, "--skip-intro"], cwd=work, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            want = expected(window, text)
+            wait_for("the loading screen again", lambda: near(lit_box(x), want), game)
             for press in (1, 0):
                 for key in ("Control_L", "c") if press else ("c", "Control_L"):
                     x.xtst.XTestFakeKeyEvent(x.d, code(key), press, 0)
                     x.x11.XFlush(x.d)
             status = game.wait(timeout=FAILSAFE)
-            print("Ctrl-C: the game ended with status %d" % status)
+            print("Ctrl-C in the window: status %d" % status)
             if status != 0:
-                failures.append("Ctrl-C ended the game with status %d, not 0" % status)
+                failures.append("Ctrl-C in the window ended the game with status %d, not 0" % status)
         except (Failed, subprocess.TimeoutExpired) as e:
             failures.append(str(e))
         finally:

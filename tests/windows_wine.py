@@ -11,8 +11,9 @@
     windows_wine.py window ZIP
         The window under wine on Xvfb: the loading screen's text is shown in
         the 4:3 window, F11 makes it fullscreen and back, F12 saves it, a key starts the
-        game, SHIFT and ALT sent with XTEST reach it in play, and Ctrl-C ends
-        it with status 0.
+        game, SHIFT and ALT sent with XTEST reach it in play, the console's
+        Ctrl-C ends it with status 0 and its files complete, and Ctrl-C in
+        the window ends a second run with status 0.
 
 The zip is unpacked as a player would; the wine prefix is kept in the build
 folder (DATA_DIR, or beside the zip) for later runs. Ends with 77 (skipped)
