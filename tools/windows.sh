@@ -87,9 +87,16 @@ PY
   fi
 }
 
-# SDL2 for Windows, static, from Debian's source package; built once.
+# SDL2 for Windows, static, from Debian's source package; built once (again
+# when these options change). Small: optimised for size, each function in a
+# section of its own for the program's link to drop what it does not call,
+# and no OpenGL (the renderer on Windows is Direct3D).
+SDL_OPTIONS=(-DCMAKE_BUILD_TYPE=MinSizeRel "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections"
+             -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF)
 build_sdl2() {
-  [ -f "$DEPS/sdl2/lib/libSDL2.a" ] && return 0
+  local stamp="$DEPS/sdl2/velnox-options.txt"
+  [ -f "$DEPS/sdl2/lib/libSDL2.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "${SDL_OPTIONS[*]}" ] && return 0
+  rm -rf "$DEPS/sdl2"
   add_deb_src
   local work="$DEPS/src"
   rm -rf "$work" && mkdir -p "$work"
@@ -97,18 +104,18 @@ build_sdl2() {
   local src
   src=$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
   echo "Building SDL2 for Windows from $(basename "$src") into $DEPS/sdl2"
-  cmake -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$DEPS/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_STATIC_PIC=OFF >/dev/null
+  cmake -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_INSTALL_PREFIX="$DEPS/sdl2" "${SDL_OPTIONS[@]}" >/dev/null
   cmake --build "$work/build" -j "$(nproc)" >/dev/null
   cmake --install "$work/build" >/dev/null
+  echo "${SDL_OPTIONS[*]}" >"$stamp"
   rm -rf "$work"
 }
 
 # velnox.exe (statically linked) and the zip.
 build_windows() {
   cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$DEPS/sdl2" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$DEPS/sdl2" "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -Wl,--gc-sections" -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
     "$@" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   cmake --build "$BUILD" --target velnox_zip
