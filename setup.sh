@@ -11,6 +11,8 @@
 #                               http://127.0.0.1:8080/ until Ctrl-C
 #   ./setup.sh web-build        only build the page (preset web)
 #   ./setup.sh web-serve        only serve the page built before
+#   ./setup.sh windows          cross-build velnox.exe and velnox-windows.zip
+#                               (tools/windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -286,8 +288,11 @@ case "$cmd" in
     install_missing busybox
     web_serve
     ;;
+  windows)
+    exec tools/windows.sh "$@"
+    ;;
   *)
-    echo "usage: $0 play [options] | test | build | web | web-build | web-serve" >&2
+    echo "usage: $0 play [options] | test | build | web | web-build | web-serve | windows" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_id.h"
 #include "app/interrupt.h"
 #include "app/options.h"
 #include "app/recorder.h"

@@ -3,11 +3,11 @@
 #include "game/explosion.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 
 #include "platform/gfx/gfx.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/trig.h"
 
 namespace velnox {
 
@@ -28,8 +28,8 @@ std::array<Ray, kRays> ray_table() {
   std::array<Ray, kRays> rays{};
   for (int a = 0; a < kRays; ++a) {
     const float angle = static_cast<float>(a * kRayStep / kDegreesPerRadian);
-    rays[static_cast<std::size_t>(a)] = {std::cos(static_cast<double>(angle)),
-                                         std::sin(static_cast<double>(angle))};
+    rays[static_cast<std::size_t>(a)] = {pc::cos(static_cast<double>(angle)),
+                                         pc::sin(static_cast<double>(angle))};
   }
   return rays;
 }

@@ -3,12 +3,12 @@
 // frame waits its delay.
 #include "game/frame.h"
 
-#include <cmath>
 
 #include "game/hits.h"
 #include "game/state.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/trig.h"
 
 namespace velnox {
 
@@ -43,7 +43,7 @@ void step_ship(int16_t to) {
 // The enemy's x for height yn: a swing of 20 pixels either side of xn, one
 // full swing in 90 frames, cut flat at the playfield's edges.
 void sway_enemy() {
-  xu = static_cast<float>(std::cos(static_cast<double>(yn) * 4.0 / 57.29577951308232) * 20.0 +
+  xu = static_cast<float>(pc::cos(static_cast<double>(yn) * 4.0 / 57.29577951308232) * 20.0 +
                           xn);
   if (xu < 11.0f) xu = 11.0f;
   if (xu > 224.0f) xu = 224.0f;

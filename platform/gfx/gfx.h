@@ -91,8 +91,9 @@ const uint64_t* row_versions();
 // leftmost pixel). The text console draws with the same face.
 const uint8_t* glyph8x8(unsigned char c);
 
-// Where the stroked fonts are looked for: a colon-separated list of folders.
-// Defaults to $VELNOX_FONT_PATH, else the hershey-fonts data folder.
+// Where the stroked fonts are looked for: a list of folders separated as in
+// $PATH (':', on Windows ';'). Defaults to $VELNOX_FONT_PATH, else the
+// hershey-fonts data folder (on Windows the program's own folder).
 // Setting it forgets fonts already loaded.
 void set_font_path(const char* folders);
 

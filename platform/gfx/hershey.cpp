@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/system_paths.h"
 
 namespace gfx::hershey {
 
@@ -88,7 +89,12 @@ std::string search_path() {
   if (g_path_set) return g_path;
   const char* env = std::getenv("VELNOX_FONT_PATH");
   if (env != nullptr && *env != '\0') return env;
+#ifdef VELNOX_FONTS_BESIDE_PROGRAM
+  // A copy unpacked anywhere (the Windows zip) carries its fonts beside it.
+  return program_folder();
+#else
   return VELNOX_HERSHEY_DIR;
+#endif
 }
 
 bool read_file(const std::string& path, std::string& out) {
@@ -132,7 +138,7 @@ bool find_in_path(const char* name, Take&& take) {
   const std::string folders = search_path();
   std::size_t start = 0;
   while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
+    std::size_t end = folders.find(kFolderListSeparator, start);
     if (end == std::string::npos) end = folders.size();
     const std::string folder = folders.substr(start, end - start);
     start = end + 1;

@@ -7,10 +7,6 @@
 // file from memory instead (a browser has no files); it is read the same way.
 // Only regular files are data files: a FIFO or a device in their place is
 // passed over, not waited on.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -19,9 +15,10 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/gfx/system_paths.h"
+#include "platform/pc/file_system.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
@@ -68,32 +65,15 @@ std::vector<std::string> data_folders() {
 #ifdef VELNOX_DATADIR_FROM_BINDIR
   // Found from where the program itself lies, so that a copy installed under
   // any prefix (or unpacked from its package anywhere) reads its own data.
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back((program.parent_path() / VELNOX_DATADIR_FROM_BINDIR).lexically_normal());
+  const std::string program = gfx::program_folder();
+  if (!program.empty())
+    folders.push_back((std::filesystem::path(program) / VELNOX_DATADIR_FROM_BINDIR).lexically_normal().string());
 #endif
   folders.emplace_back(VELNOX_DATADIR);
   return folders;
 }
 
-// Opens a regular file for reading; anything else (a FIFO, a device, a
-// folder) counts as no file, and is not waited for: the open does not block.
-std::FILE* open_regular(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
-// The path a data file is read from, where open_regular takes it.
+// The path a data file is read from, where os::open_regular takes it.
 template <typename Take>
 bool find_data_file(const char* path, Take&& take) {
   if (take(std::string(path))) return true;
@@ -107,7 +87,7 @@ bool find_data_file(const char* path, Take&& take) {
 std::FILE* open_data_file(const char* path) {
   std::FILE* found = nullptr;
   find_data_file(path, [&found](const std::string& candidate) {
-    found = open_regular(candidate.c_str());
+    found = os::open_regular(candidate.c_str());
     return found != nullptr;
   });
   return found;
@@ -181,8 +161,7 @@ std::string data_file_path(const char* path) {
   std::string found;
   if (path == nullptr) return found;
   find_data_file(path, [&found](const std::string& candidate) {
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!os::is_regular(candidate.c_str())) return false;
     found = candidate;
     return true;
   });

@@ -1,4 +1,4 @@
-// The machine's monotonic clock and the sleeper on it.
+// The machine's monotonic clock and the sleeper on it, on POSIX systems.
 #include "hosts/shared/sleeper.h"
 
 #include <sys/prctl.h>

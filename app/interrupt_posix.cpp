@@ -1,4 +1,4 @@
-// The stop signals become a stop request.
+// The stop signals become a stop request (POSIX systems).
 #include "app/interrupt.h"
 
 #include <csignal>
