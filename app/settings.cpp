@@ -30,7 +30,11 @@ std::string_view trim(std::string_view s) {
 // A word from the file as a message shows it: short and safe on a terminal.
 std::string quoted(std::string_view s) {
   constexpr std::size_t kShown = 32;
-  return "'" + shown(s.substr(0, kShown)) + (s.size() > kShown ? "...'" : "'");
+  // Appended piece by piece: g++ -O3 sees a false overlap in "'" + string.
+  std::string out(1, '\'');
+  out += shown(s.substr(0, kShown));
+  out += s.size() > kShown ? "...'" : "'";
+  return out;
 }
 
 bool parse_bool(std::string_view v, bool& out) {
