@@ -428,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClosedStandardDescriptor,
                                            Closed{"input_with_trace", 0, "--trace", 0}),
                          [](const ::testing::TestParamInfo<Closed>& p) { return std::string(p.param.name); });
 
+// Real time: two programs race for one output.
 class TwoRunsAtOnce : public Outputs, public ::testing::WithParamInterface<const char*> {};
 
 // Two runs on one output at once leave one whole run's output, never a mix.
@@ -486,6 +487,8 @@ struct Stall {
   bool via_stdout = false;  // the FIFO is standard output, the option's file "-"
 };
 
+// Real time: a reader stalls while the program writes, and a signal comes
+// once the program waits on it.
 class StalledReader : public Outputs, public ::testing::WithParamInterface<Stall> {};
 
 // Real time: a reader that takes nothing. Once the FIFO is full (the run
@@ -565,6 +568,7 @@ struct Endless {
   long long written;  // bytes taken before the stop (the pipe holds 64 KiB)
 };
 
+// Real time: a pipe feeds the program as it runs, until a signal ends it.
 class EndlessScript : public Outputs, public ::testing::WithParamInterface<Endless> {};
 
 // Real time: a pipe that never ends is read as the run takes it, in

@@ -2,7 +2,8 @@
 // where they should and the key that goes on, the focus lost, the paused
 // picture (never in a shot), the game's tempo after a pause, a record made
 // across pauses, the keys bound to the game's actions, and the window's own
-// volume and fullscreen keys as settings the front end is told of.
+// volume and fullscreen keys as settings the front end is told of. Real
+// time: the window host paces its waits and its pause on the machine's clock.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
