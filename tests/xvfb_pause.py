@@ -12,7 +12,6 @@ installed.
 """
 import ctypes
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -55,10 +54,7 @@ def main():
     if xvfb is None:
         print("xvfb_pause: Xvfb is not installed (package xvfb): skipped")
         return 77
-    display = ":%d" % random.randint(500, 900)
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" %
-                               (xvfb_window.SCREEN_W, xvfb_window.SCREEN_H), "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, display = xvfb_window.start_server(xvfb)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
     env.pop("WAYLAND_DISPLAY", None)
@@ -114,8 +110,7 @@ def main():
         root = x11.XDefaultRootWindow(x.d)
         other = x11.XCreateSimpleWindow(x.d, root, 0, 0, 100, 100, 0, 0, 0)
         x11.XMapWindow(x.d, other)
-        x11.XSync(x.d, 0)
-        time.sleep(0.1)
+        x11.XSync(x.d, 0)  # no window manager: mapped once the server has it
         x11.XSetInputFocus(x.d, other, 1, 0)  # RevertToPointerRoot, CurrentTime
         x11.XSync(x.d, 0)
         ask()

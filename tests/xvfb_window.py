@@ -107,14 +107,10 @@ def memory_figures(pid):
     return int(figures["VmHWM"]), int(figures["Threads"]), sorted(gl)
 
 
-def main():
-    mode, check = sys.argv[1], sys.argv[2]
-    xvfb = shutil.which("Xvfb")
-    if xvfb is None:
-        print("xvfb_window: Xvfb is not installed (package xvfb): skipped")
-        return 77
-    # The server picks a free display and writes its number once it takes
-    # clients.
+def start_server(xvfb):
+    """Starts Xvfb on a display it picks itself (free, so that tests side by
+    side never share one) and returns the server and its display name, once
+    it takes clients."""
     ready, told = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(told), "-screen", "0",
                                "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
@@ -125,8 +121,17 @@ def main():
         number = f.readline().strip()
     if not number:
         server.wait()
-        sys.exit("xvfb_window: Xvfb did not start")
-    display = ":" + number
+        sys.exit("Xvfb did not start")
+    return server, ":" + number
+
+
+def main():
+    mode, check = sys.argv[1], sys.argv[2]
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        print("xvfb_window: Xvfb is not installed (package xvfb): skipped")
+        return 77
+    server, display = start_server(xvfb)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
     env.pop("WAYLAND_DISPLAY", None)
