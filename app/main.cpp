@@ -2,109 +2,39 @@
 // headless host) and the record and trace when asked for, runs the game and
 // ends with its status: 0, or 1 without a display, 2 for bad options or
 // files that cannot be made, 3 when an output could not be written whole.
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <initializer_list>
 #include <memory>
-#include <optional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/interrupt.h"
 #include "app/options.h"
 #include "app/recorder.h"
-#include "app/script.h"
+#include "app/run_files.h"
+#include "app/script_stream.h"
 #include "game/flow.h"
 #include "game/trace.h"
 #include "hosts/headless/host_headless.h"
 #include "hosts/sdl/host_sdl.h"
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "hosts/shared/stop.h"
-#include "platform/gfx/hershey.h"
 #include "platform/pc/host.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A run whose requested output could not be written whole ends with this.
 constexpr int kOutputFailed = 3;
 
-// Where a file lies, to tell whether two names are one file: its device and
-// inode; for a name not taken yet, its folder's and its name in it.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string name;
-  bool device = false;  // a character device (/dev/null): shared harmlessly
-  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino && name == o.name; }
-};
-
-std::optional<FileId> file_id(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    return FileId{info.st_dev, info.st_ino, {}, S_ISCHR(info.st_mode)};
-  }
-  const fs::path name(path);
-  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
-  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino, name.filename().string(), false};
-}
-
-struct Named {
-  std::string option;  // "--trace", or what the input is
-  std::string path;
-};
-
-// Two outputs on one file, or an output on a file the run reads, would lose
-// one of them: refused before anything is opened. A record may replace its
-// own script (a regular file): it is written beside it and takes its place
-// at the end.
-bool files_apart(const pc::Options& o, bool& record_replaces_script) {
-  record_replaces_script = false;
-  std::vector<Named> outputs;
-  for (const Named& n : {Named{"--record", o.record}, Named{"--trace", o.trace},
-                         Named{"--sound-log", o.sound_log}, Named{"--wav", o.wav}}) {
-    if (!n.path.empty()) outputs.push_back(n);
-  }
-  if (outputs.empty()) return true;
-  std::vector<Named> inputs;
-  if (!o.script.empty()) inputs.push_back({"--script", o.script});
-  const std::string pictures = pc::data_file_path("VELNOX.BMP");
-  if (!pictures.empty()) inputs.push_back({"the pictures", pictures});
-  for (int font = 1; font <= 4; ++font) {
-    const std::string file = gfx::hershey::font_file(font);
-    if (!file.empty()) inputs.push_back({"a font", file});
-  }
-
-  auto refuse = [](const Named& a, const Named& b) {
-    std::fprintf(stderr, "velnox: %s %s and %s %s are the same file\n", a.option.c_str(),
-                 pc::shown(a.path).c_str(), b.option.c_str(), pc::shown(b.path).c_str());
-    return false;
-  };
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const std::optional<FileId> id = file_id(outputs[k].path);
-    if (!id || id->device) continue;  // what cannot be made is said when it is opened
-    for (std::size_t j = 0; j < k; ++j) {
-      if (file_id(outputs[j].path) == id) return refuse(outputs[j], outputs[k]);
-    }
-    for (const Named& input : inputs) {
-      if (file_id(input.path) != id) continue;
-      struct stat script {};
-      if (outputs[k].option == "--record" && input.option == "--script" &&
-          ::stat(input.path.c_str(), &script) == 0 && S_ISREG(script.st_mode)) {
-        record_replaces_script = true;
-        continue;
-      }
-      return refuse(outputs[k], input);
-    }
-  }
-  return true;
-}
+// How far the script is read ahead of the run, in items of all kinds: a
+// read that finds none of its kind within this many gets none (a key wait
+// ends the run with a message).
+constexpr std::size_t kScriptAhead = std::size_t{1} << 19;
 
 // Ends a run stopped before it began (a stop signal while the script was
 // read): as at a key wait, with status 0.
@@ -113,20 +43,77 @@ int end_before_the_run() {
   return 0;
 }
 
-std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options) {
-  pc::Script script;
+// The script, read as the run takes it.
+pc::ScriptStream script_stream;
+std::string script_name;  // as messages show it
+
+// Set once the game runs: running out of memory then ends with status 3.
+bool run_started = false;
+
+void feed(pc::HeadlessHost& host, pc::Script& got) {
+  host.add_keys(got.keys);
+  for (const pc::HoldItem& h : got.holds) host.add_hold(h.flags, h.reads);
+  for (const int64_t t : got.times) host.add_time(t);
+  got = pc::Script{};
+}
+
+void read_more(pc::HeadlessHost& host, pc::HeadlessHost::Input input) {
+  using Want = pc::ScriptStream::Want;
+  using Got = pc::ScriptStream::Got;
+  constexpr Want kWants[] = {Want::kKey, Want::kHold, Want::kTime};
+  const Want want = kWants[static_cast<int>(input)];
+  const std::size_t held = host.input_held();
+  const std::size_t room = held < kScriptAhead ? kScriptAhead - held : 0;
+  pc::Script got;
   std::string error;
-  if (!options.script.empty() && !pc::load_script(options.script, script, error)) {
-    if (pc::stop_requested()) return nullptr;
+  const Got result = script_stream.more(want, got, room, error);
+  feed(host, got);
+  if (result == Got::kError) {
     std::fprintf(stderr, "velnox: %s\n", error.c_str());
-    return nullptr;
+    pc::exit(2);
+  }
+  if (result == Got::kFull && want == Want::kKey) {
+    std::fprintf(stderr,
+                 "velnox: %s: line %lld: more than %zu holds and times come before the next key\n",
+                 script_name.c_str(), static_cast<long long>(script_stream.line()), kScriptAhead);
+    pc::exit(2);
+  }
+}
+
+std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool& skip_intro,
+                                                bool on_stdout) {
+  pc::Script first;
+  std::string error;
+  if (!options.script.empty()) {
+    if (!script_stream.open(options.script, error)) {
+      if (pc::stop_requested()) return nullptr;
+      std::fprintf(stderr, "velnox: %s\n", error.c_str());
+      return nullptr;
+    }
+    first = std::move(script_stream.first());
+    script_name = pc::shown(options.script);
+  }
+  // A script that says how the intro goes: the command line must agree.
+  if (first.skip_intro) {
+    if (options.skip_intro && !*first.skip_intro) {
+      std::fprintf(stderr, "velnox: %s: the script plays the intro; it cannot be played with --skip-intro\n",
+                   pc::shown(options.script).c_str());
+      return nullptr;
+    }
+    skip_intro = *first.skip_intro;
   }
   pc::HeadlessConfig config;
   if (options.clock_set) config.clock = options.clock;
   config.shots = options.shots;
   config.sound_log = options.sound_log;
   config.wav = options.wav;
-  auto host = std::make_unique<pc::HeadlessHost>(std::move(script), std::move(config));
+  // An output on standard output keeps it: the console text stays off it.
+  config.echo_stdout = !on_stdout;
+  auto host = std::make_unique<pc::HeadlessHost>(std::move(first), std::move(config));
+  if (!options.script.empty()) {
+    pc::HeadlessHost* h = host.get();
+    host->set_more_input([h](pc::HeadlessHost::Input input) { read_more(*h, input); });
+  }
   if (!host->open_outputs(error)) {
     std::fprintf(stderr, "velnox: %s\n", error.c_str());
     return nullptr;
@@ -158,9 +145,8 @@ bool close_trace() {
   return trace.close();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program, once its standard descriptors are sure to be open.
+int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const pc::ParseResult parsed = pc::parse_options(args);
   if (parsed.exit_status) {
@@ -178,13 +164,15 @@ int main(int argc, char** argv) {
   const pc::Options& options = parsed.options;
   pc::catch_stop_signals();
 
-  bool record_replaces_script = false;
-  if (!files_apart(options, record_replaces_script)) return 2;
+  const pc::RunFiles files = pc::check_run_files(options);
+  if (!files.ok) return 2;
 
+  bool skip_intro = options.skip_intro;
   std::unique_ptr<pc::Host> host;
   pc::HeadlessHost* headless = nullptr;
   if (options.headless) {
-    std::unique_ptr<pc::HeadlessHost> made = make_headless(options);
+    std::unique_ptr<pc::HeadlessHost> made =
+        make_headless(options, skip_intro, files.output_on_stdout);
     if (!made) return pc::stop_requested() ? end_before_the_run() : 2;
     headless = made.get();
     host = std::move(made);
@@ -198,13 +186,14 @@ int main(int argc, char** argv) {
     if (!host) return 1;  // no display: make_sdl_host has said so
   }
 
-  // Opened once the script is read. A record that replaces its script is
-  // written beside it and renamed over it at the end.
+  // Opened once the script's first items are read. A record, like every
+  // output on a regular file, is written beside its name and takes it at
+  // the end (so it may replace its own script).
   pc::Recorder recorder;
   if (!options.record.empty()) {
     std::string error;
-    recorder.set_skip_intro(options.skip_intro);
-    if (!recorder.open(options.record, record_replaces_script, error)) {
+    recorder.set_skip_intro(skip_intro);
+    if (!recorder.open(options.record, error)) {
       std::fprintf(stderr, "velnox: %s\n", error.c_str());
       return 2;
     }
@@ -216,8 +205,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  velnox::skip_intro = options.skip_intro;
+  velnox::skip_intro = skip_intro;
   pc::set_host(host.get());
+  run_started = true;
   int status = 0;
   try {
     velnox::main();  // never returns: the run ends through pc::exit
@@ -232,4 +222,19 @@ int main(int argc, char** argv) {
   if (!close_trace()) failed = true;
   if (failed && status == 0) status = kOutputFailed;
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed standard descriptor would be taken by the first file opened.
+  pc::fsys::open_standard_descriptors();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Said without taking more memory; what was written stays as it is.
+    static const char kSaid[] = "velnox: out of memory\n";
+    (void)!::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    return run_started ? kOutputFailed : 2;
+  }
 }

@@ -1,5 +1,6 @@
 // The command line. Every option may be written "--name VALUE" or
 // "--name=VALUE"; `args` are the words after the program's name.
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -90,6 +91,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   Options& o = r.options;
   // Options that mean something only without a window, by the first one seen.
   std::string headless_only;
+  // Options that take a value, once each: a second would silently replace
+  // the first.
+  std::vector<std::string> valued;
+  const auto once = [&valued](const std::string& option) {
+    if (std::find(valued.begin(), valued.end(), option) != valued.end()) return false;
+    valued.push_back(option);
+    return true;
+  };
 
   for (std::size_t k = 0; k < args.size(); ++k) {
     std::string name = args[k];
@@ -142,6 +151,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     for (const SwitchOption& f : kSwitches) {
       if (name == f.name) on = &(o.*f.member);
     }
+    const bool takes_value = text != nullptr || name == "--clock" || name == "--scale";
+    if (takes_value && !once(name)) return fail(name + " is given more than once");
     if (text != nullptr || on != nullptr) {
       // A file option or a switch: its value is taken below.
     } else if (name == "--clock") {

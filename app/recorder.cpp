@@ -5,9 +5,10 @@
 // written once it is finished.
 #include "app/recorder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 
 #include "hosts/shared/outputs.h"
 
@@ -15,9 +16,12 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kEnter = 13;
-constexpr const char* kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+// The first line is an item: the replay skips the intro, or plays it, as the
+// run did, whatever its command line says.
+constexpr const char* kHeader =
+    "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 constexpr const char* kSkipIntroHeader =
-    "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again\n";
+    "intro skip  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 bool printable(uint8_t ascii) { return ascii >= 32 && ascii <= 126; }
 
@@ -46,26 +50,14 @@ std::string key_item(KeyPress key) {
 
 Recorder::~Recorder() { close(); }
 
-bool Recorder::open(const std::string& path, bool beside, std::string& error) {
+bool Recorder::open(const std::string& path, std::string& error) {
   close();
-  error = shown(path) + ": cannot write the record";
   std::string why;
-  int fd = -1;
-  if (beside) {
-    fd = open_beside(path, beside_, target_);
-  } else {
-    fd = open_output(path, true, why);
-  }
-  if (fd >= 0) file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    if (fd >= 0) ::close(fd);
-    finish_beside(beside_, target_, false);
-    error += why;
+  if (!file_.open(path, why)) {
+    error = shown(path) + ": cannot write the record" + why;
     return false;
   }
   path_ = path;
-  struct stat info {};
-  seekable_ = ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode);
   base_ = 0;
   tail_.clear();
   open_ = Open::kNone;
@@ -76,6 +68,7 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
   append(skip_intro_ ? kSkipIntroHeader : kHeader);
   opening_ = false;
   if (failed_) {
+    error = shown(path) + ": cannot write the record" + because(error_);
     abandon();
     return false;
   }
@@ -83,44 +76,52 @@ bool Recorder::open(const std::string& path, bool beside, std::string& error) {
 }
 
 bool Recorder::close() {
-  if (file_ == nullptr) return !failed_;
+  if (!file_.is_open()) return !failed_;
   commit();
-  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed();
-  if (std::fclose(file_) != 0) failed();
-  file_ = nullptr;
-  if (!beside_.empty() && !finish_beside(beside_, target_, !failed_)) failed();
+  // A record that failed is dropped: its name keeps what it held (a
+  // script it was to replace stays whole).
+  if (!file_.finish(!failed_) && !failed_) failed(errno);
   return !failed_;
 }
 
-void Recorder::abandon() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  finish_beside(beside_, target_, false);
-}
+void Recorder::abandon() { file_.abandon(); }
 
-void Recorder::failed() {
+void Recorder::failed(int error) {
   if (!failed_ && !opening_) {
-    std::fprintf(stderr, "velnox: %s: cannot write the record\n", shown(path_).c_str());
+    std::fprintf(stderr, "velnox: %s: cannot write the record%s\n", shown(path_).c_str(),
+                 because(error).c_str());
   }
+  if (!failed_) error_ = error;
   failed_ = true;
 }
 
-void Recorder::write_at_end(const std::string& text) {
-  if (file_ == nullptr || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-    failed();
+void Recorder::write_at(long long at, const std::string& text) {
+  if (!file_.is_open() || failed_ || text.empty()) return;
+  if (file_.rewritable()) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::pwrite(file_.fd(), text.data() + done, text.size() - done,
+                                 static_cast<off_t>(at + static_cast<long long>(done)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failed(errno);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  } else if (!write_all(file_.fd(), text.data(), text.size())) {
+    failed(errno);
   }
 }
 
 // The open item becomes `text`: written over its old text where it stands.
 void Recorder::set_tail(const std::string& text) {
-  if (file_ != nullptr && seekable_) {
-    if (::fseeko(file_, static_cast<off_t>(base_), SEEK_SET) != 0) failed();
-    write_at_end(text);
-    if (text.size() < tail_.size() &&
-        ::ftruncate(::fileno(file_),
+  if (file_.rewritable()) {
+    write_at(base_, text);
+    if (text.size() < tail_.size() && file_.is_open() && !failed_ &&
+        ::ftruncate(file_.fd(),
                     static_cast<off_t>(base_ + static_cast<long long>(text.size()))) != 0) {
-      failed();
+      failed(errno);
     }
   }
   tail_ = text;
@@ -128,7 +129,7 @@ void Recorder::set_tail(const std::string& text) {
 
 // The open item is finished: what follows goes after it.
 void Recorder::commit() {
-  if (!seekable_) write_at_end(tail_);
+  if (!file_.rewritable()) write_at(base_, tail_);
   base_ += static_cast<long long>(tail_.size());
   tail_.clear();
   open_ = Open::kNone;
@@ -137,7 +138,7 @@ void Recorder::commit() {
 
 void Recorder::append(const std::string& text) {
   commit();
-  write_at_end(text);
+  write_at(base_, text);
   base_ += static_cast<long long>(text.size());
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/outputs.h"
 #include "platform/pc/input_log.h"
 #include "platform/pc/keys.h"
 
@@ -34,19 +35,18 @@ class Recorder final : public InputLog {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Creates (or empties) the file and writes a comment line; false with a
-  // message when the file cannot be made or takes no line. With `beside`
-  // the record is written to a new file in the same folder, which takes the
-  // place of `path` at close() (a record that replaces its own script).
-  bool open(const std::string& path, bool beside, std::string& error);
+  // Makes the file (an OutputFile: a regular file is written beside its
+  // name and takes it at close()) and writes its first line; false with a
+  // message when the file cannot be made or takes no line.
+  bool open(const std::string& path, std::string& error);
   // Before open: the run skips the intro (--skip-intro), whose key waits are
-  // then not in the record; its comment line says to play it again so.
+  // then not in the record; its first line is then an item that makes the
+  // replay skip it too.
   void set_skip_intro(bool skip) { skip_intro_ = skip; }
-  bool open(const std::string& path, std::string& error) { return open(path, false, error); }
-  // Closes the file; false when a write to it failed (then a record written
-  // beside is dropped and `path` is left as it was).
+  // Closes the file; false when a write to it failed (then a file written
+  // beside its name is dropped and the name keeps what it held).
   bool close();
-  // Closes and drops a record written beside.
+  // Closes and drops the file written beside.
   void abandon();
 
   // The reads the services report (input_log.h).
@@ -62,17 +62,15 @@ class Recorder final : public InputLog {
   void set_tail(const std::string& text);
   void commit();
   void append(const std::string& text);
-  void write_at_end(const std::string& text);
+  void write_at(long long at, const std::string& text);
   bool line_exact() const;
-  void failed();
+  void failed(int error);
 
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   std::string path_;
-  std::string beside_;  // the new file when written beside path_
-  std::string target_;  // what it replaces at the end
   bool opening_ = false;  // failures are said by open's caller
-  bool seekable_ = false;  // the open item can be rewritten in place
-  long long base_ = 0;     // where the open item starts in the file
+  int error_ = 0;         // why the first failure failed
+  long long base_ = 0;    // where the open item starts in the file
   std::string tail_;       // the open item's text as it stands
   Open open_ = Open::kNone;
   uint8_t hold_flags_ = 0;

@@ -1,16 +1,10 @@
 // The script reader.
 #include "app/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 
-#include "hosts/shared/outputs.h"
-#include "hosts/shared/stop.h"
 
 namespace pc {
 namespace {
@@ -59,10 +53,25 @@ std::string quoted(std::string_view s) {
 }
 
 // Parses one line into `script`; returns an error message or "".
-std::string parse_line(std::string_view line, Script& script) {
+// `seen` says whether an item came before this line, and is set when it
+// holds one.
+std::string parse_line(std::string_view line, Script& script, bool& seen) {
   std::string_view rest = line;
   const std::string_view item = next_word(rest);
   if (item.empty() || item[0] == '#') return {};
+  const bool first = !seen;
+  seen = true;
+
+  if (item == "intro") {
+    const std::string_view how = next_word(rest);
+    const std::string_view extra = next_word(rest);
+    if ((how != "skip" && how != "play") || (!extra.empty() && extra[0] != '#')) {
+      return "intro needs skip or play";
+    }
+    if (!first) return "intro comes before every other item";
+    script.skip_intro = how == "skip";
+    return {};
+  }
 
   if (item == "line") {
     // The text after the one blank that follows the word, exactly as written.
@@ -78,7 +87,7 @@ std::string parse_line(std::string_view line, Script& script) {
   } else if (item == "hold") {
     wanted = 2;
   } else {
-    return "unknown item " + quoted(item) + " (expected key, line, hold or time)";
+    return "unknown item " + quoted(item) + " (expected key, line, hold, time or intro)";
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);
@@ -149,111 +158,37 @@ bool line_keys(std::string_view text, std::vector<KeyPress>& keys) {
   return true;
 }
 
-namespace {
-
-// Lines taken one at a time, numbered from 1, into a script of their own
-// that joins the caller's only when every line is taken.
-class LineReader {
- public:
-  bool take(std::string_view line, std::string& error) {
-    ++number_;
-    if (line.size() > kMaxScriptLine) {
-      error = "line " + std::to_string(number_) + ": longer than " +
-              std::to_string(kMaxScriptLine >> 20) + " MiB";
-      return false;
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string message = parse_line(line, parsed_);
-    if (!message.empty()) {
-      error = "line " + std::to_string(number_) + ": " + message;
-      return false;
-    }
-    return true;
+bool ScriptLines::take(std::string_view line, Script& script, std::string& error) {
+  ++number_;
+  if (line.size() > kMaxScriptLine) {
+    error = "line " + std::to_string(number_) + ": longer than " +
+            std::to_string(kMaxScriptLine >> 20) + " MiB";
+    return false;
   }
-  void join(Script& script) const {
-    script.keys.insert(script.keys.end(), parsed_.keys.begin(), parsed_.keys.end());
-    script.holds.insert(script.holds.end(), parsed_.holds.begin(), parsed_.holds.end());
-    script.times.insert(script.times.end(), parsed_.times.begin(), parsed_.times.end());
+  // A byte order mark, as some editors begin a file of UTF-8.
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (number_ == 1 && line.substr(0, kMark.size()) == kMark) line.remove_prefix(kMark.size());
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string message = parse_line(line, script, seen_);
+  if (!message.empty()) {
+    error = "line " + std::to_string(number_) + ": " + message;
+    return false;
   }
-
- private:
-  Script parsed_;
-  int64_t number_ = 0;
-};
-
-}  // namespace
-
-bool parse_script(std::string_view text, Script& script, std::string& error) {
-  LineReader reader;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    if (!reader.take(text.substr(0, end), error)) return false;
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  reader.join(script);
   return true;
 }
 
-// Read as a stream, a line at a time, so that memory follows the items kept
-// and not the file: an endless file without line ends stops at the first
-// line past the limit.
-bool load_script(const std::string& path, Script& script, std::string& error) {
-  const std::string name = shown(path);
-  int fd = -1;
-  // A FIFO waits here for its writer; a stop signal ends the wait.
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !stop_requested());
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    error = name + (fd < 0 && errno == EINTR ? ": interrupted" : ": cannot read the script");
-    return false;
+bool parse_script(std::string_view text, Script& script, std::string& error) {
+  ScriptLines reader;
+  Script parsed;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (!reader.take(text.substr(0, end), parsed, error)) return false;
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
-  LineReader reader;
-  const auto take = [&](std::string_view line) {
-    if (reader.take(line, error)) return true;
-    error = name + ": " + error;
-    return false;
-  };
-  std::string pending;  // a line begun in an earlier block, never past the limit
-  std::vector<char> block(64 * 1024);
-  bool ok = true;
-  while (ok) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR && !stop_requested()) continue;
-      error = name + (errno == EINTR ? ": interrupted" : ": cannot read the script");
-      ok = false;
-      break;
-    }
-    if (got == 0) {
-      if (!pending.empty() && !take(pending)) ok = false;
-      break;
-    }
-    std::string_view rest(block.data(), static_cast<std::size_t>(got));
-    while (ok && !rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      if (end == std::string_view::npos) {
-        // Kept to one byte past the limit, which is enough to refuse the line.
-        const std::size_t room = kMaxScriptLine + 1 - pending.size();
-        pending.append(rest.substr(0, std::min(rest.size(), room)));
-        if (pending.size() > kMaxScriptLine && !take(pending)) ok = false;
-        break;
-      }
-      if (pending.empty()) {
-        ok = take(rest.substr(0, end));
-      } else {
-        pending.append(rest.substr(0, std::min(end, kMaxScriptLine + 1 - pending.size())));
-        ok = take(pending);
-        pending.clear();
-      }
-      rest.remove_prefix(end + 1);
-    }
-  }
-  ::close(fd);
-  if (!ok) return false;
-  reader.join(script);
+  script.keys.insert(script.keys.end(), parsed.keys.begin(), parsed.keys.end());
+  script.holds.insert(script.holds.end(), parsed.holds.begin(), parsed.holds.end());
+  script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
+  if (parsed.skip_intro) script.skip_intro = parsed.skip_intro;
   return true;
 }
 

@@ -5,6 +5,8 @@
 //   hold FLAGS N   the next N flag reads give FLAGS: none, or rshift, lshift,
 //                  ctrl, alt joined with '+'
 //   time SECONDS   the next clock read gives SECONDS
+//   intro skip     (or play) the run skips the opening show as with
+//                  --skip-intro (or plays it); only before every other item
 // Blank lines are ignored. '#' starts a comment where it begins a word that
 // is not an item's argument: at the start of a line, or after an item.
 #pragma once
@@ -24,14 +26,24 @@ namespace pc {
 // with its number.
 inline constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
 
+// The lines of one script, taken one at a time and numbered from 1: a byte
+// order mark before the first is skipped.
+class ScriptLines {
+ public:
+  // Parses the line (without its '\n') into `script`, appending; false with
+  // `error` naming the line ("line 3: ...").
+  bool take(std::string_view line, Script& script, std::string& error);
+  int64_t number() const { return number_; }
+
+ private:
+  int64_t number_ = 0;
+  bool seen_ = false;  // an item came before
+};
+
 // Parses script text into `script` (appending). On a malformed line returns
 // false with `error` naming the line ("line 3: ...") and leaves `script`
 // as it was.
 bool parse_script(std::string_view text, Script& script, std::string& error);
-// Reads and parses a script file (or a pipe), a line at a time; errors start
-// with the file's name. A stop request while it waits for input ends it
-// with an error that says "interrupted".
-bool load_script(const std::string& path, Script& script, std::string& error);
 
 // "none", or rshift/lshift/ctrl/alt joined with '+'.
 bool parse_flags(std::string_view text, uint8_t& flags);

@@ -340,7 +340,7 @@ TEST_F(RecordedRun, PlaysAgainToTheSameTraceSoundsAndShots) {
   // The record holds the keys, the holds and the clock readings of the run.
   const std::vector<std::string> items = lines_of(record);
   ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items[0].rfind("# ", 0), 0u);
+  EXPECT_EQ(items[0].rfind("intro play  # ", 0), 0u);
   EXPECT_EQ(std::count_if(items.begin(), items.end(),
                           [](const std::string& l) { return l.rfind("key ", 0) == 0; }),
             10);
@@ -453,7 +453,8 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
 
   // The files are made once the window is open; then the run waits for a key.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!(fs::exists(record) && fs::exists(trace)) && std::chrono::steady_clock::now() < give_up) {
+  while (!(fs::exists(velnox_test::being_written(record)) && fs::exists(velnox_test::being_written(trace))) &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -474,7 +475,7 @@ TEST_F(RecordedRun, WindowHostRecordsAndTracesUntilInterrupted) {
   // Nothing was read before the first key wait; the files are whole.
   const std::string written = read_text(record);
   EXPECT_EQ(lines_of(written).size(), 1u) << written;
-  EXPECT_EQ(written.rfind("# ", 0), 0u);
+  EXPECT_EQ(written.rfind("intro play  # ", 0), 0u);
   EXPECT_EQ(read_text(trace).rfind("game\twave\tframe\t", 0), 0u);
   EXPECT_EQ(lines_of(read_text(trace)).size(), 1u);
 }

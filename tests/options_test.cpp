@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"},
                       BadLine{"escape_sequence_in_option", {"--\x1b[31mred"}, "unknown option '--\\x1B[31mred'"},
                       BadLine{"control_bytes_in_value", {"--scale", "2\n\x07\x7f"}, "not '2\\x0A\\x07\\x7F'"},
-                      BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"}),
+                      BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"},
+                      BadLine{"file_option_given_twice", {"--record", "a", "--record=b"}, "--record is given more than once"},
+                      BadLine{"scale_given_twice", {"--scale", "2", "--scale", "2"}, "--scale is given more than once"}),
     [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,12 +3,23 @@
 // ended with status 3 when they fail as it goes; outputs on one file or on
 // an input refused; a WAV that is whole or absent; the WAV's memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,15 +83,29 @@ struct BadOutput {
 };
 
 void fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+void link(const char* to, const fs::path& at) { fs::create_symlink(to, at); }
+void shots_folder(const fs::path& d) { fs::create_directory(d / "sh"); }
+void is_absent(const fs::path& path) { EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path; }
 
+// Every output that cannot be made, or may not be made, ends the run before
+// the game with status 2 and one message; failing as it goes, with 3.
 const BadOutput kBadOutputs[] = {
     // Known before the game: nothing is run.
+    {"record_in_a_missing_folder", nullptr, {"--record", "nodir/r.txt"}, 2,
+     "velnox: nodir/r.txt: cannot write the record (No such file or directory)\n"},
+    {"trace_in_a_missing_folder", nullptr, {"--trace", "nodir/t.txt"}, 2,
+     "velnox: nodir/t.txt: cannot write the trace (No such file or directory)\n"},
+    {"sound_log_in_a_missing_folder", nullptr, {"--sound-log", "nodir/x.log"}, 2,
+     "velnox: nodir/x.log: cannot write the sound log (No such file or directory)\n"},
+    {"record_on_a_folder", nullptr, {"--record", "."}, 2, "velnox: .: cannot write the record (a folder)\n"},
+    {"record_on_a_full_device", nullptr, {"--record", "/dev/full"}, 2,
+     "velnox: /dev/full: cannot write the record (No space left on device)\n"},
     {"wav_on_a_folder", [](const fs::path& d) { fs::create_directory(d / "w"); }, {"--wav", "w"}, 2,
      "velnox: w: cannot write the sound (a folder)\n"},
     {"wav_in_a_missing_folder", nullptr, {"--wav", "nodir/a.wav"}, 2,
-     "velnox: nodir/a.wav: cannot write the sound\n"},
+     "velnox: nodir/a.wav: cannot write the sound (No such file or directory)\n"},
     {"wav_on_a_full_device", nullptr, {"--wav", "/dev/full"}, 2,
-     "velnox: /dev/full: cannot write the sound\n"},
+     "velnox: /dev/full: cannot write the sound (No space left on device)\n"},
     {"shots_on_a_file", [](const fs::path& d) { write_text(d / "f", "x"); }, {"--shots", "f"}, 2,
      "velnox: f: cannot make the shots folder\n"},
     {"record_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--record", "p"}, 2,
@@ -118,17 +143,64 @@ const BadOutput kBadOutputs[] = {
      [](const fs::path& d) {
        EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"), read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
      }},
+    // Names that lead to one file through links, dangling ones included.
+    {"trace_and_record_through_a_link_to_a_new_name",
+     [](const fs::path& d) { link("n.txt", d / "d.link"); }, {"--trace", "n.txt", "--record", "d.link"}, 2,
+     "velnox: --record d.link and --trace n.txt are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "n.txt"); }},
+    {"wav_and_sound_log_through_a_link_to_a_new_name",
+     [](const fs::path& d) { link("n.wav", d / "w.link"); }, {"--wav", "n.wav", "--sound-log", "w.link"}, 2,
+     "velnox: --sound-log w.link and --wav n.wav are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "n.wav"); }},
+    {"two_links_to_one_new_name_in_another_folder",
+     [](const fs::path& d) {
+       fs::create_directory(d / "sub");
+       link("sub/x", d / "a.link");
+       link("../sub/x", d / "sub" / "b.link");
+     },
+     {"--trace", "a.link", "--wav", "sub/b.link"}, 2,
+     "velnox: --trace a.link and --wav sub/b.link are the same file\n"},
+    // A loop of links is no file, for every output.
+    {"record_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--record", "l1"}, 2, "velnox: l1: cannot write the record (Too many levels of symbolic links)\n"},
+    {"trace_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); }, {"--trace", "l1"}, 2,
+     "velnox: l1: cannot write the trace (Too many levels of symbolic links)\n"},
+    {"sound_log_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); },
+     {"--sound-log", "l1"}, 2, "velnox: l1: cannot write the sound log (Too many levels of symbolic links)\n"},
+    {"wav_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--wav", "l1"}, 2, "velnox: l1: cannot write the sound (Too many levels of symbolic links)\n", -1,
+     "out.txt", [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "l1")); }},
+    // Names in the shots folder: a shot never replaces an input or an output.
+    {"trace_named_as_a_shot", shots_folder, {"--shots", "sh", "--trace", "sh/003.png"}, 2,
+     "velnox: --trace sh/003.png is in the shots folder, named as a shot\n", -1, "out.txt",
+     [](const fs::path& d) { is_absent(d / "sh" / "003.png"); }},
+    {"wav_named_as_a_shot_through_a_link", [](const fs::path& d) { shots_folder(d), link("sh/002.png", d / "w"); },
+     {"--shots", "sh", "--wav", "w"}, 2, "velnox: --wav w is in the shots folder, named as a shot\n"},
+    {"script_named_as_a_shot",
+     [](const fs::path& d) { shots_folder(d), fs::copy_file(d / "game.txt", d / "sh" / "004.png"); },
+     {"--script", "sh/004.png", "--shots", "sh"}, 2,
+     "velnox: --script sh/004.png is in the shots folder, named as a shot\n", -1, "out.txt",
+     [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "004.png"), kOneGame); }},
+    {"a_file_that_is_no_shot_under_a_shots_name",
+     [](const fs::path& d) { shots_folder(d), write_text(d / "sh" / "005.png", "notes\n"); },
+     {"--shots", "sh"}, 2, "velnox: sh/005.png: not a shot, in the shots folder under a shot's name\n", -1,
+     "out.txt", [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "005.png"), "notes\n"); }},
+    {"a_link_under_a_shots_name",
+     [](const fs::path& d) { shots_folder(d), link("../game.txt", d / "sh" / "001.png"); }, {"--shots", "sh"}, 2,
+     "velnox: sh/001.png: not a shot, in the shots folder under a shot's name\n"},
+    {"a_folder_under_a_shots_name", [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); },
+     {"--shots", "shots"}, 2, "velnox: shots/003.png: not a shot, in the shots folder under a shot's name\n"},
     // Failing as the game goes: the run ends with status 3.
-    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound\n",
+    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound (File too large)\n",
      256 << 10, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
     {"sound_log_past_a_full_disk", nullptr, {"--sound-log", "s.log"}, 3,
-     "velnox: s.log: cannot write the sound log\n", 256 << 10, "out.txt",
+     "velnox: s.log: cannot write the sound log (File too large)\n", 256 << 10, "out.txt",
      [](const fs::path& d) {
        const std::string log = read_text(d / "s.log");
        ASSERT_FALSE(log.empty());
        EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
      }},
-    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace\n",
+    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace (File too large)\n",
      8 << 10, "out.txt",
      [](const fs::path& d) {
        const std::string trace = read_text(d / "t.tsv");
@@ -137,12 +209,11 @@ const BadOutput kBadOutputs[] = {
      }},
     {"standard_output_on_a_full_device", nullptr, {}, 3, "velnox: standard output: cannot write", -1,
      "/dev/full"},
-    {"shot_that_cannot_be_written",
-     [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); }, {"--shots", "shots"}, 3,
-     "velnox: shots/003.png: cannot write the shot; no more shots are taken\n", -1, "out.txt",
+    {"shot_past_a_full_disk", nullptr, {"--shots", "shots"}, 3,
+     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n", 600, "/dev/null",
      [](const fs::path& d) {
-       EXPECT_TRUE(fs::exists(d / "shots" / "002.png"));
-       EXPECT_FALSE(fs::exists(d / "shots" / "004.png")) << "no gap in the shots kept";
+       EXPECT_FALSE(fs::exists(d / "shots" / "001.png"));
+       EXPECT_FALSE(fs::exists(d / "shots" / "002.png")) << "no gap in the shots kept";
      }},
 };
 
@@ -152,7 +223,11 @@ TEST_P(BadOutputs, EndWithTheirStatusAndOneMessage) {
   const BadOutput& row = GetParam();
   if (row.make) row.make(dir());
   Launch launch;
-  launch.args = {"--headless", "--script", "game.txt"};
+  launch.args = {"--headless"};
+  // The rows that name a script of their own play it instead of game.txt.
+  if (std::find(row.args.begin(), row.args.end(), "--script") == row.args.end()) {
+    launch.args.insert(launch.args.end(), {"--script", "game.txt"});
+  }
   launch.args.insert(launch.args.end(), row.args.begin(), row.args.end());
   launch.env = {{"VELNOX_FONT_PATH", "fonts:" VELNOX_HERSHEY_DIR}};
   launch.file_size_limit = row.file_size_limit;
@@ -181,7 +256,7 @@ TEST_F(Outputs, RecordReplacesItsOwnScriptAtTheEnd) {
   const velnox_test::Finished f = run(launch);
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
   const std::string record = read_text(dir() / "game.txt");
-  EXPECT_EQ(record.rfind("# VELNOX record", 0), 0u) << record;
+  EXPECT_EQ(record.rfind("intro play  # VELNOX record", 0), 0u) << record;
   EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
   // The record plays the same game again.
   pc::Script script;
@@ -202,7 +277,7 @@ TEST_F(Outputs, WavAndRecordThroughALinkGoToWhatItNames) {
   EXPECT_TRUE(fs::is_symlink(dir() / "a.wav"));
   EXPECT_TRUE(fs::is_symlink(dir() / "link.txt"));
   EXPECT_TRUE(valid_wav(dir() / "real" / "a.wav"));
-  EXPECT_EQ(read_text(dir() / "real" / "game.txt").rfind("# VELNOX record", 0), 0u);
+  EXPECT_EQ(read_text(dir() / "real" / "game.txt").rfind("intro play  # VELNOX record", 0), 0u);
   EXPECT_EQ(hidden_files(dir() / "real"), std::vector<std::string>{});
 }
 
@@ -247,5 +322,225 @@ TEST_F(Outputs, EndlessScriptsEndAtOnceWithStatusTwo) {
     EXPECT_LT(f.peak_rss_kb, 40LL << 10);
   }
 }
+
+namespace streams {
+
+// All that `fd` gives until its end.
+std::string drain(int fd) {
+  std::string all;
+  char block[1 << 16];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    all.append(block, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+struct OnStdout {
+  const char* name;
+  const char* option;
+  const char* spelled;  // how standard output is named
+  bool wav;
+};
+
+class OutputOnStdout : public Outputs, public ::testing::WithParamInterface<OnStdout> {};
+
+// Through a pipe, standard output carries the output alone, the same bytes
+// as the file (a WAV's header then gives the largest sizes, as a stream
+// cannot be rewound).
+TEST_P(OutputOnStdout, ThroughAPipeIsTheFileWithoutTheConsoleText) {
+  const OnStdout& row = GetParam();
+  Launch file;
+  file.args = {"--headless", "--script", "game.txt", row.option, "ref"};
+  ASSERT_EQ(run(file).outcome.status, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  Launch piped;
+  piped.args = {"--headless", "--script", "game.txt", row.option, row.spelled};
+  piped.out_fd = pipe_fds[1];
+  const pid_t pid = velnox_test::start_built_program(dir(), piped);
+  ::close(pipe_fds[1]);
+  const std::string got = drain(pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 60);
+  ASSERT_TRUE(f.in_time);
+  EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
+  std::string want = read_text(dir() / "ref");
+  ASSERT_FALSE(want.empty());
+  if (row.wav) {
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got.substr(4, 4), std::string("\xFF\xFF\xFF\xFF", 4).replace(0, 1, "\xFE"));
+    for (const std::size_t at : {4u, 40u}) want.replace(at, 4, got.substr(at, 4));
+  }
+  EXPECT_TRUE(got == want) << "the output holds other bytes than its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputOnStdout,
+                         ::testing::Values(OnStdout{"wav_by_its_device_name", "--wav", "/dev/stdout", true},
+                                           OnStdout{"wav_as_a_dash", "--wav", "-", true},
+                                           OnStdout{"trace_by_its_device_name", "--trace", "/dev/stdout", false},
+                                           OnStdout{"record_as_a_dash", "--record", "-", false},
+                                           OnStdout{"sound_log_by_its_device_name", "--sound-log", "/dev/stdout",
+                                                    false}),
+                         [](const ::testing::TestParamInfo<OnStdout>& p) { return std::string(p.param.name); });
+
+// Standard output on a file: the WAV written there is the file, header and all.
+TEST_F(Outputs, WavOnStandardOutputThatIsAFileIsByteForByteTheFile) {
+  Launch file;
+  file.args = {"--headless", "--script", "game.txt", "--wav", "a.wav"};
+  ASSERT_EQ(run(file).outcome.status, 0);
+  Launch to_stdout;
+  to_stdout.args = {"--headless", "--script", "game.txt", "--wav", "/dev/stdout"};
+  to_stdout.out = "s.wav";
+  ASSERT_EQ(run(to_stdout).outcome.status, 0);
+  EXPECT_TRUE(read_bytes(dir() / "s.wav") == read_bytes(dir() / "a.wav"));
+}
+
+struct Closed {
+  const char* name;
+  int fd;            // closed at start
+  const char* option;
+  int status;        // a closed standard output is a failed output
+};
+
+class ClosedStandardDescriptor : public Outputs, public ::testing::WithParamInterface<Closed> {};
+
+// A descriptor closed at start is taken by no output: each holds its own.
+TEST_P(ClosedStandardDescriptor, IsTakenByNoOutput) {
+  const Closed& row = GetParam();
+  Launch open;
+  open.args = {"--headless", "--script", "game.txt", row.option, "ref"};
+  ASSERT_EQ(run(open).outcome.status, 0);
+  Launch closed;
+  closed.args = {"--headless", "--script", "game.txt", row.option, "c"};
+  closed.closed = {row.fd};
+  const velnox_test::Finished f = run(closed);
+  EXPECT_EQ(f.outcome.status, row.status) << f.outcome.err;
+  EXPECT_EQ(read_text(dir() / "c"), read_text(dir() / "ref"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedStandardDescriptor,
+                         ::testing::Values(Closed{"output_with_sound_log", 1, "--sound-log", 3},
+                                           Closed{"output_with_record", 1, "--record", 3},
+                                           Closed{"error_with_trace", 2, "--trace", 0},
+                                           Closed{"error_with_sound_log", 2, "--sound-log", 0},
+                                           Closed{"input_with_trace", 0, "--trace", 0}),
+                         [](const ::testing::TestParamInfo<Closed>& p) { return std::string(p.param.name); });
+
+class TwoRunsAtOnce : public Outputs, public ::testing::WithParamInterface<const char*> {};
+
+// Two runs on one output at once leave one whole run's output, never a mix.
+TEST_P(TwoRunsAtOnce, LeaveOneWholeRunsOutput) {
+  write_text(dir() / "games.txt", games(10));
+  Launch one;
+  one.args = {"--headless", "--script", "games.txt", std::string("--") + GetParam(), "ref"};
+  ASSERT_EQ(run(one).outcome.status, 0);
+  Launch both = one;
+  both.args.back() = "o";
+  both.out = "/dev/null";
+  const pid_t a = velnox_test::start_built_program(dir(), both);
+  const pid_t b = velnox_test::start_built_program(dir(), both);
+  EXPECT_TRUE(velnox_test::finish_built_program(a, dir(), 60).in_time);
+  EXPECT_TRUE(velnox_test::finish_built_program(b, dir(), 60).in_time);
+  EXPECT_TRUE(read_text(dir() / "o") == read_text(dir() / "ref")) << "the output is not one run's";
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoRunsAtOnce, ::testing::Values("trace", "record", "sound-log", "wav"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// A hidden file a killed run left is removed by the next run on its output;
+// one a live run holds (its lock), or one just made, is not.
+TEST_F(Outputs, StaleHiddenFilesOfAnOutputAreRemovedAndLiveOnesKept) {
+  const auto hidden = [this](const char* name, bool old) {
+    write_text(dir() / name, std::string(1 << 20, 'x'));
+    if (old) fs::last_write_time(dir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  hidden(".t.tsv.Ab12Cd", true);  // killed run
+  hidden(".t.tsv.Held01", true);  // live run: locked below
+  hidden(".t.tsv.young1", false);  // a run that has just begun
+  hidden(".u.tsv.Ab12Cd", true);  // another output's
+  const int held = ::open((dir() / ".t.tsv.Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Launch launch;
+  launch.args = {"--headless", "--script", "game.txt", "--trace", "t.tsv"};
+  EXPECT_EQ(run(launch).outcome.status, 0);
+  ::close(held);
+  EXPECT_FALSE(fs::exists(dir() / ".t.tsv.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir() / ".t.tsv.Held01"));
+  EXPECT_TRUE(fs::exists(dir() / ".t.tsv.young1"));
+  EXPECT_TRUE(fs::exists(dir() / ".u.tsv.Ab12Cd"));
+  EXPECT_TRUE(fs::exists(dir() / "t.tsv"));
+}
+
+struct Stall {
+  const char* name;
+  const char* option;  // on the FIFO whose reader stalls
+  int signal;
+};
+
+class StalledReader : public Outputs, public ::testing::WithParamInterface<Stall> {};
+
+// Real time: a reader that takes nothing. Once the FIFO is full (the run
+// stands in a write) a stop signal ends the run at once, with status 3 and
+// its other outputs whole.
+TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
+  const Stall& row = GetParam();
+  write_text(dir() / "games.txt", games(200));
+  ASSERT_EQ(::mkfifo((dir() / "u.fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir() / "u.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const bool record_on_fifo = std::string(row.option) == "--record";
+  Launch launch;
+  launch.args = {"--headless", "--script", "games.txt", row.option, "u.fifo",
+                 record_on_fifo ? "--trace" : "--record", record_on_fifo ? "t.tsv" : "r.txt"};
+  if (std::string(row.option) != "--sound-log") launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
+  launch.out = "/dev/null";
+  const pid_t pid = velnox_test::start_built_program(dir(), launch);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The run stands in a write once it waits for the FIFO to take more: the
+  // system call it is in is then a poll (the only one a headless run makes).
+  const auto polling = [pid] {
+    long call = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> call;
+#ifdef SYS_poll
+    if (call == SYS_poll) return true;
+#endif
+    return call == SYS_ppoll;
+  };
+  while (!polling() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(polling()) << "the run never stood in a write";
+  ::kill(pid, row.signal);
+  const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
+  ::close(reader);
+  ASSERT_TRUE(f.in_time) << "the run hung in a write";
+  EXPECT_EQ(f.outcome.status, 3) << f.outcome.err;
+  EXPECT_NE(f.outcome.err.find("velnox: u.fifo: cannot write"), std::string::npos) << f.outcome.err;
+  for (const char* kept : {"t.tsv", "r.txt", "s.log"}) {
+    if (!fs::exists(dir() / kept)) continue;
+    const std::string text = read_text(dir() / kept);
+    ASSERT_FALSE(text.empty()) << kept;
+    EXPECT_EQ(text.back(), '\n') << kept << " ends with a whole line";
+  }
+  EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledReader,
+                         ::testing::Values(Stall{"wav_sigterm", "--wav", SIGTERM}, Stall{"wav_sigint", "--wav", SIGINT},
+                                           Stall{"wav_sighup", "--wav", SIGHUP},
+                                           Stall{"trace_sigterm", "--trace", SIGTERM},
+                                           Stall{"sound_log_sigterm", "--sound-log", SIGTERM},
+                                           Stall{"record_sigterm", "--record", SIGTERM}),
+                         [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
+
+}  // namespace streams
 
 }  // namespace

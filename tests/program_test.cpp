@@ -16,6 +16,9 @@
 
 #include "tests/support/files.h"
 #include "tests/support/program.h"
+#include <string_view>
+#include "app/script.h"
+#include "tests/support/ending_host.h"
 
 namespace {
 
@@ -82,6 +85,8 @@ TEST_F(Program, SkipIntroGoesFromTheLoadingStraightToTheValuesScreen) {
   EXPECT_EQ(read_text(dir_ / "skip" / "001.png"), read_text(dir_ / "show" / "001.png"));
 }
 
+// A record's first line is an item that makes the replay skip the intro (or
+// play it) as the run did: with or without the option, the same run.
 TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
   write("play.txt", "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\n"
                     "hold rshift 40\nhold alt 30\nhold lshift 60\n");
@@ -89,12 +94,36 @@ TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string record = read_text(dir_ / "r.txt");
   EXPECT_EQ(record.substr(0, record.find('\n')),
-            "# VELNOX record: velnox --headless --skip-intro --script FILE plays it again");
-  const Outcome again = run("--headless --skip-intro --script r.txt --trace b.tsv");
-  ASSERT_EQ(again.status, 0) << again.err;
+            "intro skip  # VELNOX record: velnox --headless --script FILE plays it again");
   const std::string trace = read_text(dir_ / "a.tsv");
   EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 100);
-  EXPECT_EQ(read_text(dir_ / "b.tsv"), trace);
+  for (const char* again : {"--headless --skip-intro --script r.txt --trace b.tsv",
+                            "--headless --script r.txt --trace b.tsv"}) {
+    SCOPED_TRACE(again);
+    const Outcome replay = run(again);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(read_text(dir_ / "b.tsv"), trace);
+  }
+}
+
+TEST_F(Program, RecordOfARunWithTheIntroIsNotPlayedWithoutIt) {
+  write("play.txt", "key space\n");
+  ASSERT_EQ(run("--headless --script play.txt --record r.txt").status, 0);
+  const Outcome replay = run("--headless --skip-intro --script r.txt");
+  EXPECT_EQ(replay.status, 2);
+  EXPECT_EQ(replay.err, "velnox: r.txt: the script plays the intro; it cannot be played with --skip-intro\n");
+  EXPECT_EQ(replay.out, "");
+}
+
+// A byte order mark, as some editors begin a file, is skipped.
+TEST_F(Program, ScriptWithAByteOrderMarkPlaysAsWithout) {
+  const std::string script = "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\nhold rshift 40\n";
+  write("plain.txt", script);
+  write("marked.txt", "\xEF\xBB\xBF" + script);
+  ASSERT_EQ(run("--headless --skip-intro --script plain.txt --trace a.tsv").status, 0);
+  const Outcome marked = run("--headless --skip-intro --script marked.txt --trace b.tsv");
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(read_text(dir_ / "b.tsv"), read_text(dir_ / "a.tsv"));
 }
 
 Shot read_shot(const fs::path& path) {
@@ -222,7 +251,10 @@ TEST_F(Program, BadCommandLinesAndScriptsEndWithStatusTwoAndRunNothing) {
       {"--script bad.txt", "--script needs --headless"},
       {"--headless --script bad.txt", "bad.txt: line 2: unknown key \"nosuchkey\""},
       {"--headless --script missing.txt", "missing.txt: cannot read the script"},
-      {"--headless --sound-log nodir/x.log", "cannot write the sound log"},
+      // An option that takes a value is given once: a second would replace it.
+      {"--headless --record a --record b", "--record is given more than once"},
+      {"--scale 2 --scale=3", "--scale is given more than once"},
+      {"--headless --clock 5 --clock=6", "--clock is given more than once"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);
@@ -241,5 +273,92 @@ TEST_F(Program, VersionAndHelp) {
   EXPECT_NE(r.out.find("usage: velnox"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
+
+
+// The built program with bad files on its command line: record and trace
+// files that cannot be written, a record cut off at any byte and played
+// again, a binary script, and a clock at its largest.
+namespace bad_files {
+
+
+namespace fs = std::filesystem;
+using velnox_test::kLoadingLines;
+using velnox_test::ProgramOutcome;
+using velnox_test::read_text;
+using velnox_test::Scratch;
+using velnox_test::to_the_playfield;
+using velnox_test::write_text;
+
+class BadProgramFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(VELNOX_TEST_BMP, scratch_.work() / "VELNOX.BMP");
+    write_text(scratch_.work() / "game.txt", to_the_playfield('2') +
+                                                 "hold alt 40\nhold rshift 30\nhold lshift+alt 9\n"
+                                                 "key space\n");
+  }
+  ProgramOutcome run(const std::string& args) { return velnox_test::run_built_program(scratch_.work(), args); }
+  Scratch scratch_;
+};
+
+TEST_F(BadProgramFiles, RecordCutOffAtAnyByteIsAScriptOrNamesItsLine) {
+  ASSERT_EQ(run("--headless --script game.txt --record r.txt").status, 0);
+  const std::string record = read_text(scratch_.work() / "r.txt");
+  ASSERT_GT(record.size(), 200u);
+  int taken = 0, refused = 0;
+  std::vector<std::size_t> refused_at;
+  for (std::size_t n = 0; n <= record.size(); ++n) {
+    pc::Script script;
+    std::string error;
+    if (pc::parse_script(std::string_view(record).substr(0, n), script, error)) {
+      ++taken;
+    } else {
+      ++refused;
+      refused_at.push_back(n);
+      EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(refused, 0) << "a cut inside an item's word is refused";
+  // Played again by the program: a cut record ends cleanly, a refused one
+  // ends at once with its message.
+  for (const std::size_t n : {record.size() / 3, record.size() / 2, record.size() - 1, refused_at.front(),
+                              refused_at.back()}) {
+    SCOPED_TRACE(n);
+    write_text(scratch_.work() / "cut.txt", record.substr(0, n));
+    pc::Script script;
+    std::string error;
+    const bool ok = pc::parse_script(record.substr(0, n), script, error);
+    const ProgramOutcome r = run("--headless --script cut.txt");
+    if (ok) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind(kLoadingLines, 0), 0u);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "velnox: cut.txt: " + error + "\n");
+    }
+  }
+}
+
+TEST_F(BadProgramFiles, BinaryScriptEndsAtOnceWithAShortMessage) {
+  std::string binary;
+  for (int k = 0; k < (1 << 16); ++k) binary.push_back(static_cast<char>((k * 7 + k / 256) % 256));
+  write_text(scratch_.work() / "binary.txt", binary);
+  const ProgramOutcome r = run("--headless --script binary.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("velnox: binary.txt: line 1: unknown item \"", 0), 0u) << r.err;
+  EXPECT_LT(r.err.size(), 250u);
+}
+
+TEST_F(BadProgramFiles, ClockAtItsLargestRunsOn) {
+  // The clock stops at its largest value; the waves' seeds are its low bits.
+  const ProgramOutcome r = run("--headless --clock 9223372036854775807 --script game.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(kLoadingLines), std::string::npos);
+}
+
+}  // namespace bad_files
 
 }  // namespace

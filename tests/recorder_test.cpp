@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader = "# VELNOX record: velnox --headless --script FILE plays it again\n";
+const std::string kHeader = "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 using velnox_test::read_text;
 
@@ -179,7 +179,9 @@ TEST_F(RecorderTest, FileIsAWholeScriptAfterEveryRead) {
   pc::Recorder r;
   std::string error;
   ASSERT_TRUE(r.open(path("r.txt").string(), error)) << error;
-  const std::vector<std::string> seen = steps(r, [this] { return read_text(path("r.txt")); });
+  // Written beside its name until it is closed.
+  const std::vector<std::string> seen =
+      steps(r, [this] { return read_text(velnox_test::being_written(path("r.txt"))); });
   const std::vector<std::string> expected = {
       kHeader + "hold rshift 1\n",
       kHeader + "hold rshift 2\n",

@@ -1,18 +1,57 @@
-// The input script reader.
+// The input script reader: items, malformed lines, files (empty, binary,
+// huge, endless) and numbers at their limits.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "app/script.h"
+#include "app/script_stream.h"
+#include "game/flow.h"
+#include "game/state.h"
+#include "platform/pc/pc.h"
+#include "tests/support/files.h"
+#include "tests/support/harness.h"
 
 namespace {
+
+namespace v = velnox;
+namespace fs = std::filesystem;
+using velnox_test::Scratch;
+using velnox_test::write_text;
 
 std::vector<int> codes(const pc::Script& s) {
   std::vector<int> v;
   for (const pc::KeyPress& k : s.keys) v.push_back(k.ascii == 0 ? 1000 + k.scan : k.ascii);
   return v;
+}
+
+TEST(Script, ByteOrderMarkAndIntroItemBeforeTheFirstInput) {
+  const struct {
+    const char* text;
+    std::optional<bool> skip_intro;
+  } rows[] = {
+      {"\xEF\xBB\xBFkey a\n", std::nullopt},
+      {"\xEF\xBB\xBF# a record\nintro skip  # comment\nkey a\n", true},
+      {"intro play\nkey a\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    pc::Script s;
+    std::string error;
+    ASSERT_TRUE(pc::parse_script(row.text, s, error)) << error;
+    EXPECT_EQ(codes(s), std::vector<int>{'a'});
+    EXPECT_EQ(s.skip_intro, row.skip_intro);
+  }
 }
 
 TEST(Script, ReadsEveryItemIntoItsStream) {
@@ -100,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"hold_with_one_argument", "hold alt\n", "line 1: \"hold\" needs two arguments"},
                       BadScript{"unknown_flags", "hold shift 3\n", "line 1: unknown flags \"shift\""},
                       BadScript{"hold_count_zero", "hold alt 0\n", "line 1: hold needs a count"},
+                      BadScript{"intro_after_an_item", "key a\nintro skip\n", "line 2: intro comes before every other item"},
+                      BadScript{"intro_twice", "intro skip\nintro play\n", "line 2: intro comes before every other item"},
+                      BadScript{"intro_with_another_word", "intro maybe\n", "line 1: intro needs skip or play"},
+                      BadScript{"byte_order_mark_past_the_start", "key a\n\xEF\xBB\xBFkey b\n", "line 2: unknown item"},
                       BadScript{"hold_count_negative", "hold alt -2\n", "line 1: hold needs a count"},
                       BadScript{"hold_count_with_letter", "hold alt 3x\n", "line 1: hold needs a count"},
                       BadScript{"hold_count_too_large", "hold alt 99999999999999999999\n", "line 1: hold needs a count"},
@@ -113,28 +156,161 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadScript>& p) { return std::string(p.param.name); });
 
 TEST(ScriptFile, LoadsAFileAndReportsMissingOnes) {
-  const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / ("velnox_script_test_" + std::to_string(::getpid()) + ".txt")).string();
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "key 1\nline ok\n";
-  }
+  Scratch scratch;
+  const std::string path = "s.txt";
+  write_text(path, "key 1\nline ok\n");
   pc::Script s;
   std::string error;
   ASSERT_TRUE(pc::load_script(path, s, error)) << error;
   EXPECT_EQ(codes(s), (std::vector<int>{'1', 'o', 'k', 13}));
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "key 1\nwait 3\n";
-  }
+  write_text(path, "key 1\nwait 3\n");
   EXPECT_FALSE(pc::load_script(path, s, error));
-  EXPECT_EQ(error, path + ": line 2: unknown item \"wait\" (expected key, line, hold or time)");
-  std::filesystem::remove(path);
+  EXPECT_EQ(error, path + ": line 2: unknown item \"wait\" (expected key, line, hold, time or intro)");
+  fs::remove(path);
 
   EXPECT_FALSE(pc::load_script(path, s, error));
   EXPECT_EQ(error, path + ": cannot read the script");
-  EXPECT_FALSE(pc::load_script(::testing::TempDir(), s, error));
+  EXPECT_FALSE(pc::load_script(scratch.work().string(), s, error));
   EXPECT_NE(error.find("cannot read the script"), std::string::npos);
+}
+
+struct ScriptFile {
+  const char* what;
+  std::string text;
+  const char* error_start;  // nullptr: the script is taken
+};
+
+TEST(BadScript, EmptyBinaryAndOddFilesAreTakenOrNamedInAShortMessage) {
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary.push_back(static_cast<char>((k * 197 + 11) % 256));
+  const ScriptFile rows[] = {
+      {"empty", "", nullptr},
+      {"blank lines and comments only", "\n\n   \n# nothing\r\n\t\n", nullptr},
+      {"no line end at the end", "key a", nullptr},
+      {"binary", binary, "line 1: unknown item \"\\x0B\\xD0"},
+      {"NUL inside a key name", std::string("key a\0b\n", 8), "line 1: unknown key \"a\\x00b\""},
+      {"NUL in a line's text", std::string("line ab\0c\n", 10), "line 1: line text holds a character"},
+      {"escape sequence in an item", "\x1b[2Jkey a\n", "line 1: unknown item \"\\x1B[2Jkey\""},
+      {"a word of nearly a megabyte", "key " + std::string((1 << 20) - 4, 'x') + "\n",
+       "line 1: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+      {"a line at the limit", "line " + std::string((1 << 20) - 5, 'x') + "\n", nullptr},
+      {"a line one byte past it", "key a\n\nline " + std::string((1 << 20) - 4, 'x') + "\n",
+       "line 3: longer than 1 MiB"},
+      {"no line end before the limit", "key a\n" + std::string((1 << 20) + 1, '\0'),
+       "line 2: longer than 1 MiB"},
+      {"hold count at the largest", "hold alt 9223372036854775807\n", nullptr},
+      {"hold count one past it", "hold alt 9223372036854775808\n", "line 1: hold needs a count"},
+      {"time at the largest", "time 9223372036854775807\n", nullptr},
+      {"time one past it", "time 9223372036854775808\n", "line 1: time needs whole seconds"},
+  };
+  for (const ScriptFile& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    write_text(scratch.work() / "s.txt", row.text);
+    pc::Script script;
+    std::string error;
+    const bool taken = pc::load_script("s.txt", script, error);
+    if (row.error_start == nullptr) {
+      EXPECT_TRUE(taken) << error;
+      continue;
+    }
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(error.rfind(std::string("s.txt: ") + row.error_start, 0), 0u) << error;
+    EXPECT_LT(error.size(), 128u) << error;
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char c) { return c >= 32 && c <= 126; }))
+        << "the message is plain text";
+  }
+}
+
+TEST(BadScript, LargestHoldCountAndTimeDoNotOverflow) {
+  velnox_test::Headless pc("hold alt 9223372036854775807\ntime 9223372036854775807\n");
+  for (int k = 0; k < 1000; ++k) ASSERT_EQ(pc::keyflags(), pc::kAlt);
+  velnox_test::open_graphics();
+  // The wave's seed takes the low 16 bits of the clock.
+  EXPECT_EQ(pc.run(v::wave_start), -1);
+  EXPECT_GE(v::xn, 10);
+  EXPECT_LE(v::xn, 223);
+}
+
+// Peak memory of a child process that runs f, in bytes above what it had.
+long long peak_growth_of(const std::function<void()>& f) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    f();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long long grown = (after.ru_maxrss - before.ru_maxrss) * 1024LL;
+    if (write(pipe_fds[1], &grown, sizeof grown) != sizeof grown) _exit(3);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  long long grown = -1;
+  if (read(pipe_fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? grown : -1;
+}
+
+TEST(BadScript, FiftyMegabytesParseInProportionateMemory) {
+  // Of many items: parsed whole, with the counts right, in memory a small
+  // multiple of the file.
+  constexpr std::size_t kSize = 50u << 20;
+  // Eight keys, a hold and a time in each block.
+  const std::string block = "key a\nhold rshift+alt 12\n# a comment\nline VELNOX\ntime 1234\n\n";
+  const std::size_t blocks = (kSize + block.size() - 1) / block.size();
+  Scratch scratch;
+  {
+    std::ofstream out(scratch.work() / "many.txt", std::ios::binary);
+    for (std::size_t n = 0; n < blocks; ++n) out << block;
+  }
+  const long long many = peak_growth_of([blocks] {
+    pc::Script s;
+    std::string error;
+    if (!pc::load_script("many.txt", s, error)) _exit(1);
+    if (s.keys.size() != blocks * 8 || s.holds.size() != blocks || s.times.size() != blocks) _exit(2);
+  });
+  ASSERT_GE(many, 0) << "the file of many items was not parsed as it should be";
+  // The keys take 2 bytes each; what the parse keeps besides is a few copies.
+  std::printf("script of %zu MB: peak growth %lld MB (many items)\n", kSize >> 20, many >> 20);
+  EXPECT_LT(many, static_cast<long long>(kSize) * 12);
+}
+
+TEST(BadScript, EndlessAndOverlongInputsEndAtTheFirstLineInBoundedMemory) {
+  // Read a line at a time, what has no line end stops at the limit of a
+  // line: the memory taken is that of one line, not of the file.
+  Scratch scratch;
+  {
+    std::ofstream out(scratch.work() / "one.txt", std::ios::binary);
+    out << "line " << std::string(50u << 20, 'Z') << "\n";
+  }
+  const struct {
+    const char* path;
+    const char* error_start;
+  } rows[] = {
+      {"one.txt", "one.txt: line 1: longer than 1 MiB"},
+      {"/dev/zero", "/dev/zero: line 1: longer than 1 MiB"},
+      {"/dev/urandom", "/dev/urandom: line "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    if (!fs::exists(row.path)) continue;
+    const std::string path = row.path, start = row.error_start;
+    const long long grown = peak_growth_of([path, start] {
+      pc::Script s;
+      std::string error;
+      if (pc::load_script(path, s, error)) _exit(1);
+      if (error.rfind(start, 0) != 0) _exit(2);
+    });
+    ASSERT_GE(grown, 0) << "not refused with the expected message";
+    std::printf("%s: refused, peak growth %lld KB\n", row.path, grown >> 10);
+    EXPECT_LT(grown, 8LL << 20);
+  }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ class Ended : public ::testing::Test {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code ec;
     while (std::chrono::steady_clock::now() < give_up) {
-      if (fs::exists(path, ec) && fs::file_size(path, ec) > bytes) return true;
+      const fs::path written = velnox_test::being_written(path);
+      if (fs::exists(written, ec) && fs::file_size(written, ec) > bytes) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

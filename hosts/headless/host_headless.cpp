@@ -1,12 +1,16 @@
 // The headless host.
 #include "hosts/headless/host_headless.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -15,6 +19,28 @@
 #include "platform/pc/pc.h"
 
 namespace pc {
+namespace {
+
+// A shot's name: three digits or more, then ".png".
+bool shot_name(const std::string& name) {
+  if (name.size() < 7 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
+  return std::all_of(name.begin(), name.end() - 4,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A shot replaces only a shot: a name not taken, or a plain PNG file (not a
+// link, not a second name of another file), as earlier runs leave them.
+bool shot_may_replace(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  char head[8] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+}  // namespace
 
 HeadlessHost::HeadlessHost(Script script, HeadlessConfig config)
     : config_(std::move(config)),
@@ -35,6 +61,15 @@ bool HeadlessHost::open_outputs(std::string& error) {
     if (::access(config_.shots.c_str(), W_OK | X_OK) != 0) {
       error = shown(config_.shots) + ": cannot write the shots (the folder is read-only)";
       return false;
+    }
+    // A file in the folder under a shot's name that is not a shot would be
+    // lost to one.
+    for (const auto& entry : std::filesystem::directory_iterator(config_.shots, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (shot_name(name) && !shot_may_replace(entry.path().string())) {
+        error = shown(entry.path().string()) + ": not a shot, in the shots folder under a shot's name";
+        return false;
+      }
     }
   }
   if (!config_.sound_log.empty() &&
@@ -60,6 +95,10 @@ void HeadlessHost::end_interrupted() {
 
 void HeadlessHost::wait_for_key() {
   if (stop_requested()) end_interrupted();
+  if (keys_.empty() && more_) {
+    more_(Input::kKey);
+    if (stop_requested()) end_interrupted();
+  }
   if (keys_.empty()) {
     // Like a closed window: the run ends here.
     if (config_.notes) std::fputs("velnox: the script has no more keys; ending\n", stderr);
@@ -72,6 +111,7 @@ void HeadlessHost::wait_for_key() {
 
 uint8_t HeadlessHost::flags() {
   if (flags_source_) return flags_source_();
+  if (holds_.empty() && more_) more_(Input::kHold);
   if (holds_.empty()) return 0;
   HoldItem& hold = holds_.front();
   const uint8_t f = hold.flags;
@@ -80,6 +120,7 @@ uint8_t HeadlessHost::flags() {
 }
 
 int64_t HeadlessHost::clock_seconds() {
+  if (times_.empty() && more_) more_(Input::kTime);
   if (!times_.empty()) {
     const int64_t t = times_.front();
     times_.pop_front();
@@ -171,7 +212,8 @@ void HeadlessHost::shutdown(int status) {
       outputs_failed_ = true;
     }
     if (!wav_file_.finish()) {
-      std::fprintf(stderr, "velnox: %s: cannot write the sound\n", shown(config_.wav).c_str());
+      std::fprintf(stderr, "velnox: %s: cannot write the sound%s\n", shown(config_.wav).c_str(),
+                   because(wav_file_.error()).c_str());
       outputs_failed_ = true;
     }
   }
@@ -183,7 +225,13 @@ void HeadlessHost::add_keys(const std::vector<KeyPress>& keys) {
 }
 
 void HeadlessHost::add_hold(uint8_t flags, int64_t reads) {
-  if (reads > 0) holds_.push_back(HoldItem{flags, reads});
+  if (reads <= 0) return;
+  if (!holds_.empty() && holds_.back().flags == flags &&
+      holds_.back().reads <= std::numeric_limits<int64_t>::max() - reads) {
+    holds_.back().reads += reads;
+    return;
+  }
+  holds_.push_back(HoldItem{flags, reads});
 }
 
 void HeadlessHost::take_shot() {
@@ -191,7 +239,7 @@ void HeadlessHost::take_shot() {
   char name[24];
   std::snprintf(name, sizeof name, "%03d.png", shots_ + 1);
   const std::string path = (std::filesystem::path(config_.shots) / name).string();
-  if (!save_shown_screen(path.c_str())) {
+  if (!shot_may_replace(path) || !save_shown_screen(path.c_str())) {
     // Said once: the shots stop there, so that those kept run without a gap.
     std::fprintf(stderr, "velnox: %s: cannot write the shot; no more shots are taken\n",
                  shown(path).c_str());

@@ -58,9 +58,17 @@ class HeadlessHost final : public Host {
   void console_output(std::string_view text) override;
   void shutdown(int status) override;
 
-  // More input at the end of the key and the hold streams.
+  // More input at the end of the key, hold and time streams. A hold of the
+  // same flags as the last one left joins it.
   void add_keys(const std::vector<KeyPress>& keys);
   void add_hold(uint8_t flags, int64_t reads);
+  void add_time(int64_t seconds) { times_.push_back(seconds); }
+  // Asked when a read finds its stream empty: it may add input (a script
+  // read as the run goes). Items held, all streams together: what it may
+  // read ahead is bounded by this.
+  enum class Input { kKey, kHold, kTime };
+  void set_more_input(std::function<void(Input)> more) { more_ = std::move(more); }
+  std::size_t input_held() const { return keys_.size() + holds_.size() + times_.size(); }
   // When set, flag reads ask it instead of the holds.
   void set_flags_source(std::function<uint8_t()> source) { flags_source_ = std::move(source); }
 
@@ -80,6 +88,7 @@ class HeadlessHost final : public Host {
   std::deque<HoldItem> holds_;
   std::deque<int64_t> times_;
   std::function<uint8_t()> flags_source_;
+  std::function<void(Input)> more_;
   int64_t ms_ = 0;
   unsigned hz_ = 0;
   std::vector<SpeakerEvent> calls_;

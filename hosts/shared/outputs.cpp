@@ -6,103 +6,206 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <ctime>
+#include <optional>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/stop.h"
 
 namespace pc {
 
+std::string because(int error) { return " (" + fsys::reason(error) + ")"; }
+
+namespace {
+
+std::string open_why(int error) {
+  if (error == ENXIO) return " (a FIFO with no reader)";
+  if (error == EISDIR) return " (a folder)";
+  return because(error);
+}
+
+}  // namespace
+
 int open_output(const std::string& path, bool truncate, std::string& why) {
   why.clear();
-  // Non-blocking first: on a FIFO with no reader the open fails at once
-  // (ENXIO) instead of waiting for one; the flag is cleared afterwards.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (truncate ? O_TRUNC : 0);
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR && !stop_requested());
+  // Non-blocking: on a FIFO with no reader the open fails at once (ENXIO)
+  // instead of waiting for one; the flag is cleared afterwards.
+  const int fd = fsys::open_write(path, truncate);
   if (fd < 0) {
-    if (errno == ENXIO) why = " (a FIFO with no reader)";
-    if (errno == EISDIR) why = " (a folder)";
+    why = open_why(errno);
     return -1;
   }
   const int now = ::fcntl(fd, F_GETFL);
   if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+    why = because(errno);
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-namespace {
-
-// The file a write beside `path` and a rename replace: `path`, or what it
-// names when it is a symbolic link.
-std::string rename_target(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path at(path);
-  std::error_code ec;
-  // A chain of links is followed a little way; a loop is left as it is.
-  for (int k = 0; k < 16 && fs::is_symlink(at, ec); ++k) {
-    const fs::path to = fs::read_symlink(at, ec);
-    if (ec) break;
-    at = to.is_absolute() ? to : at.parent_path() / to;
-  }
-  return at.string();
+bool is_standard_output(const std::string& path) {
+  if (path == "-") return true;
+  const fsys::Info out = fsys::info(STDOUT_FILENO);
+  if (out.kind == fsys::Kind::kMissing) return false;
+  const fsys::Info at = fsys::info(path);
+  return at.kind != fsys::Kind::kMissing && at.dev == out.dev && at.ino == out.ino;
 }
 
-// The pattern for mkstemp of a hidden file beside `path`: DIR/.NAME.XXXXXX
-std::string beside_pattern(const std::string& path) {
+namespace {
+
+// Hidden files of a run last written this long ago or more may be stale:
+// a younger one may be a run's that has not taken its lock yet.
+constexpr uint64_t kStaleSeconds = 10;
+
+std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  std::string pattern = path.substr(0, name);
-  pattern.push_back('.');
-  pattern.append(path, name, std::string::npos);
-  pattern.append(".XXXXXX");
-  return pattern;
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME." and six letters or digits, as mkstemp makes them.
+bool hidden_of(const std::string& file, const std::string& name) {
+  const std::string head = "." + name + ".";
+  if (file.size() != head.size() + 6 || file.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t k = head.size(); k < file.size(); ++k) {
+    if (std::isalnum(static_cast<unsigned char>(file[k])) == 0) return false;
+  }
+  return true;
+}
+
+// Removes the hidden files of `target` left by runs that ended without
+// finishing them (killed): those whose lock nobody holds.
+void remove_stale(const std::string& target) {
+  const std::string folder = folder_of(target);
+  const std::string name = name_of(target);
+  const auto now = static_cast<uint64_t>(std::time(nullptr));
+  fsys::Folder dir(folder);
+  std::string file;
+  while (dir.next(file)) {
+    if (!hidden_of(file, name)) continue;
+    const std::string path = folder + "/" + file;
+    const fsys::Info i = fsys::link_info(path);
+    if (i.kind != fsys::Kind::kRegular || i.mtime + kStaleSeconds > now) continue;
+    int fd = -1;
+    if (fsys::unheld(path, fd)) {
+      ::unlink(path.c_str());
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace
 
-int open_beside(const std::string& path, std::string& temp, std::string& target) {
-  struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  target = rename_target(path);
-  std::string name = beside_pattern(target);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  mode_t mode = old.st_mode & 07777;
-  if (!exists) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::open(const std::string& path, std::string& why) {
+  abandon();
+  why.clear();
+  rewritable_ = false;
+  if (is_standard_output(path)) {
+    fd_ = fsys::own_stream(STDOUT_FILENO);
+    if (fd_ < 0) {
+      why = because(errno);
+      return false;
+    }
+    // Rewritten only when the file is standard output's from its start.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    rewritable_ = fsys::info(fd_).kind == fsys::Kind::kRegular && flags >= 0 &&
+                  (flags & O_APPEND) == 0 && ::lseek(fd_, 0, SEEK_CUR) == 0;
+    return true;
   }
-  (void)::fchmod(fd, mode);
-  temp = name;
-  return fd;
+  const std::optional<std::string> target = fsys::resolve(path);
+  if (!target) {
+    why = because(ELOOP);
+    return false;
+  }
+  const fsys::Info at = fsys::info(*target);
+  if (at.kind == fsys::Kind::kFolder) {
+    why = open_why(EISDIR);
+    return false;
+  }
+  if (at.kind == fsys::Kind::kRegular || at.kind == fsys::Kind::kMissing) {
+    remove_stale(*target);
+    std::string pattern = folder_of(*target) + "/." + name_of(*target) + ".XXXXXX";
+    fd_ = fsys::make_locked(pattern);
+    if (fd_ < 0) {
+      why = because(errno);
+      return false;
+    }
+    mode_t mode = 0;
+    struct stat old {};
+    if (at.kind == fsys::Kind::kRegular && ::stat(target->c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    (void)::fchmod(fd_, mode);
+    temp_ = pattern;
+    target_ = *target;
+    rewritable_ = true;
+    return true;
+  }
+  fd_ = fsys::open_write(path, true);
+  if (fd_ < 0) {
+    why = open_why(errno);
+    return false;
+  }
+  return true;
 }
 
-bool finish_beside(std::string& temp, const std::string& target, bool keep) {
-  if (temp.empty()) return false;
-  const bool kept = keep && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!kept) ::unlink(temp.c_str());
-  temp.clear();
-  return kept;
+bool OutputFile::finish(bool keep) {
+  bool ok = true;
+  int error = 0;
+  if (fd_ >= 0 && ::close(fd_) != 0) {
+    ok = false;
+    error = errno;
+  }
+  fd_ = -1;
+  if (!temp_.empty()) {
+    if (keep && ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+      ok = false;
+      error = errno;
+    }
+    if (!keep || !ok) ::unlink(temp_.c_str());
+  }
+  temp_.clear();
+  if (!ok) errno = error;
+  return ok;
 }
+
+namespace {
+
+// How long a write waits on a stalled reader between looks at the stop
+// request.
+constexpr int kWaitStepMs = 100;
+
+}  // namespace
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR && !stop_requested()) continue;
+    if (n >= 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno != EINTR && errno != EAGAIN) return false;
+    if (stop_requested()) {
+      errno = EINTR;
       return false;
     }
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    if (errno == EAGAIN) fsys::wait_writable(fd, kWaitStepMs);
   }
   return true;
 }
@@ -135,13 +238,10 @@ bool LineFile::open(const std::string& path, const char* what, bool each_line,
                     std::string& error) {
   close();
   std::string why;
-  fd_ = open_output(path, true, why);
-  if (fd_ < 0) {
+  if (!file_.open(path, why)) {
     error = shown(path) + ": cannot write " + what + why;
     return false;
   }
-  struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   path_ = path;
   what_ = what;
   each_line_ = each_line;
@@ -153,15 +253,15 @@ bool LineFile::open(const std::string& path, const char* what, bool each_line,
 }
 
 void LineFile::write(std::string_view lines) {
-  if (fd_ < 0 || failed_) return;
+  if (!file_.is_open() || failed_) return;
   held_.append(lines);
   if (each_line_ || held_.size() >= kBlock) flush();
 }
 
 void LineFile::flush() {
-  if (fd_ < 0 || failed_ || held_.empty()) return;
-  if (!write_all(fd_, held_.data(), held_.size())) {
-    fail();
+  if (!file_.is_open() || failed_ || held_.empty()) return;
+  if (!write_all(file_.fd(), held_.data(), held_.size())) {
+    fail(errno);
     return;
   }
   written_ += held_.size();
@@ -170,20 +270,21 @@ void LineFile::flush() {
 
 // A write failed: the file keeps its whole lines (what reached it of the
 // block that failed is taken away), and nothing more is written.
-void LineFile::fail() {
+void LineFile::fail(int error) {
   failed_ = true;
   held_.clear();
-  if (regular_ && fd_ >= 0) (void)!::ftruncate(fd_, static_cast<off_t>(written_));
-  if (!said_) std::fprintf(stderr, "velnox: %s: cannot write %s\n", shown(path_).c_str(), what_);
+  if (file_.rewritable()) (void)!::ftruncate(file_.fd(), static_cast<off_t>(written_));
+  if (!said_) {
+    std::fprintf(stderr, "velnox: %s: cannot write %s%s\n", shown(path_).c_str(), what_,
+                 because(error).c_str());
+  }
   said_ = true;
 }
 
 bool LineFile::close() {
-  if (fd_ < 0) return !failed_;
+  if (!file_.is_open()) return !failed_;
   flush();
-  const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0 && !failed_) fail();
+  if (!file_.finish(true) && !failed_) fail(errno);
   return !failed_;
 }
 

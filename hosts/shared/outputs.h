@@ -13,33 +13,62 @@ namespace pc {
 
 // Opens `path` for writing, made with mode 0666 less the umask; emptied when
 // `truncate`. A FIFO with no reader is refused rather than waited for. -1 with
-// `why` (" (a FIFO with no reader)", " (a folder)", or "") on failure.
+// `why` (" (a FIFO with no reader)", " (a folder)", or the system's reason in
+// brackets) on failure. The descriptor blocks, for stdio.
 int open_output(const std::string& path, bool truncate, std::string& why);
 
-// Makes the hidden file DIR/.NAME.XXXXXX that is to take the place of `path`
-// at the end, in its folder (so that the rename stays on one file system):
-// beside what `path` names when it is a symbolic link (so that the link stays
-// a link), with the mode of the file it replaces, or 0666 less the umask for
-// a name not taken yet. Its descriptor,
-// with `temp` and `target` set; -1 when it cannot be made.
-int open_beside(const std::string& path, std::string& temp, std::string& target);
+// " (REASON)" for an error number, as messages end.
+std::string because(int error);
 
-// The file written beside its name: renamed over `target` when `keep`, and
-// removed when not or when the rename fails. True when it took its place.
-// `temp` is emptied.
-bool finish_beside(std::string& temp, const std::string& target, bool keep);
+// The name "-" and any name of the file standard output is: an output there
+// is standard output, and the console text then stays off it.
+bool is_standard_output(const std::string& path);
 
-// Writes all `size` bytes. A write cut short by a signal goes on unless the
-// run has been asked to stop. False on a failure (errno says why).
+// An output file as a run writes it. A regular file (or a name not taken
+// yet) is written to a hidden file DIR/.NAME.XXXXXX beside what the name
+// leads to (links followed), locked by the run while it writes, and takes
+// the name at finish(): the name holds one whole run's output or what it
+// held before. Hidden files of that name that no live run holds are removed
+// first. A stream (a pipe, a FIFO, a device, standard output) is written in
+// place. Writes never wait on a stalled reader past a stop request.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False with `why` (as open_output gives it) when it cannot be made.
+  bool open(const std::string& path, std::string& why);
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // A regular file written from its start: it may be rewritten and cut.
+  bool rewritable() const { return rewritable_; }
+  // Closes; the hidden file takes the name when `keep`, or is removed.
+  // False when the close or the rename failed (errno says why).
+  bool finish(bool keep);
+  // Closes and removes the hidden file.
+  void abandon() { (void)finish(false); }
+
+ private:
+  int fd_ = -1;
+  bool rewritable_ = false;
+  std::string temp_, target_;
+};
+
+// Writes all `size` bytes. A write cut short by a signal goes on; one that
+// would wait on a reader waits in short steps, and fails (errno EINTR) once
+// the run has been asked to stop. False on a failure (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);
 
 // Text as a message shows it: control bytes written as \xHH, so that a name
 // or a word taken from the command line cannot drive the terminal.
 std::string shown(std::string_view text);
 
-// A file of lines, written in blocks of whole lines (or a line at a time when
-// `each_line`). When a write fails the file is cut back to its last whole
-// line (where it can be), nothing more is written, and close() says so.
+// A file of lines (an OutputFile), written in blocks of whole lines (or a
+// line at a time when `each_line`). When a write fails the file is cut back
+// to its last whole line (where it can be), nothing more is written, and
+// close() says so; it still takes its name, with the lines it holds.
 class LineFile {
  public:
   LineFile() = default;
@@ -50,7 +79,7 @@ class LineFile {
   // `what` names the file in messages ("the sound log"). False with a
   // message in `error` when it cannot be made.
   bool open(const std::string& path, const char* what, bool each_line, std::string& error);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_.is_open(); }
   // One or more whole lines.
   void write(std::string_view lines);
   // Writes what is held and closes; false when a write failed at any time
@@ -60,13 +89,12 @@ class LineFile {
 
  private:
   void flush();
-  void fail();
+  void fail(int error);
 
-  int fd_ = -1;
+  OutputFile file_;
   std::string path_;
   const char* what_ = "";
   bool each_line_ = false;
-  bool regular_ = false;
   bool failed_ = false;
   bool said_ = false;
   uint64_t written_ = 0;  // bytes in the file, all of whole lines

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/pc/keys.h"
@@ -20,6 +21,7 @@ struct Script {
   std::vector<KeyPress> keys;
   std::vector<HoldItem> holds;
   std::vector<int64_t> times;
+  std::optional<bool> skip_intro;  // an intro item: skip (or play) the opening show
 };
 
 }  // namespace pc

@@ -1,7 +1,6 @@
 // The WAV file written as it goes, and the speaker rendered into it.
 #include "hosts/shared/wav.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,25 +57,12 @@ bool WavFile::open(const std::string& path, std::string& why) {
   failed_ = full_ = false;
   data_bytes_ = 0;
   held_.clear();
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) {
-    why = " (a folder)";
-    return false;
-  }
-  if (!exists || S_ISREG(info.st_mode)) {
-    fd_ = open_beside(path, temp_, path_);
-    if (fd_ < 0) return false;
-    seekable_ = true;
-    held_ = header(0);
-  } else {
-    fd_ = open_output(path, true, why);
-    if (fd_ < 0) return false;
-    seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-    held_ = header(static_cast<uint32_t>(kMaxDataBytes));
-  }
+  if (!file_.open(path, why)) return false;
+  // A stream cannot be rewound: its header gives the largest sizes.
+  held_ = header(file_.rewritable() ? 0 : static_cast<uint32_t>(kMaxDataBytes));
   flush();  // the header: a file that cannot take it fails now
   if (failed_) {
+    why = because(error_);
     abandon();
     return false;
   }
@@ -84,7 +70,7 @@ bool WavFile::open(const std::string& path, std::string& why) {
 }
 
 void WavFile::add(std::span<const int16_t> samples) {
-  if (fd_ < 0 || failed_ || full_) return;
+  if (!file_.is_open() || failed_ || full_) return;
   std::size_t n = samples.size();
   const uint64_t room = (limit_bytes_ - data_bytes_) / 2;
   if (n > room) {
@@ -101,30 +87,34 @@ void WavFile::add(std::span<const int16_t> samples) {
 }
 
 void WavFile::flush() {
-  if (fd_ < 0 || failed_ || held_.empty()) return;
-  if (!write_all(fd_, held_.data(), held_.size())) failed_ = true;
+  if (!file_.is_open() || failed_ || held_.empty()) return;
+  if (!write_all(file_.fd(), held_.data(), held_.size())) {
+    failed_ = true;
+    error_ = errno;
+  }
   held_.clear();
 }
 
 bool WavFile::finish() {
-  if (fd_ < 0) return false;
+  if (!file_.is_open()) return false;
   flush();
-  if (!failed_ && seekable_) {
+  if (!failed_ && file_.rewritable()) {
     const std::vector<uint8_t> sizes = header(static_cast<uint32_t>(data_bytes_));
-    if (::pwrite(fd_, sizes.data(), sizes.size(), 0) != static_cast<ssize_t>(sizes.size())) {
+    if (::pwrite(file_.fd(), sizes.data(), sizes.size(), 0) != static_cast<ssize_t>(sizes.size())) {
       failed_ = true;
+      error_ = errno;
     }
   }
-  if (::close(fd_) != 0) failed_ = true;
-  fd_ = -1;
-  if (!temp_.empty() && !finish_beside(temp_, path_, !failed_)) failed_ = true;
+  // A file that failed is dropped: its name is left as it was.
+  if (!file_.finish(!failed_) && !failed_) {
+    failed_ = true;
+    error_ = errno;
+  }
   return !failed_;
 }
 
 void WavFile::abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  finish_beside(temp_, path_, false);
+  file_.abandon();
   held_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/outputs.h"
 #include "hosts/shared/synth.h"
 
 namespace pc {
@@ -29,13 +30,13 @@ class WavFile {
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
 
-  // A regular file (or a name not yet taken) is written to a temporary file
-  // in the same folder and renamed over `path` by finish(). Anything else (a
-  // FIFO, a device) is written in place, with a header that gives the
+  // A regular file (or a name not yet taken) is written beside its name and
+  // takes it at finish() (an OutputFile). A stream (a FIFO, a device,
+  // standard output) is written in place, with a header that gives the
   // largest sizes, as a stream of unknown length does. False with `why`
   // (as open_output gives it) when the file cannot be made.
   bool open(const std::string& path, std::string& why);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_.is_open(); }
   // Appends samples; past the format's limit (limit_bytes) the rest is
   // dropped and full() turns true.
   void add(std::span<const int16_t> samples);
@@ -46,6 +47,8 @@ class WavFile {
   void abandon();
 
   bool failed() const { return failed_; }
+  // Why a write failed: an error number.
+  int error() const { return error_; }
   bool full() const { return full_; }
   uint64_t data_bytes() const { return data_bytes_; }
   // For tests: a lower limit than the format's.
@@ -54,10 +57,10 @@ class WavFile {
  private:
   void flush();
 
-  int fd_ = -1;
-  std::string path_, temp_;  // temp_ empty: written in place
-  bool seekable_ = false;
+  OutputFile file_;
+  std::string path_;
   bool failed_ = false;
+  int error_ = 0;
   bool full_ = false;
   uint64_t data_bytes_ = 0;
   uint64_t limit_bytes_ = kMaxDataBytes;

@@ -19,6 +19,10 @@ std::string read_text(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 void write_text(const std::filesystem::path& path, const std::string& text);
 
+// The hidden file DIR/.NAME.XXXXXX a run writes in place of `path` until it
+// ends (the first one found); `path` itself when there is none.
+std::filesystem::path being_written(const std::filesystem::path& path);
+
 // A fresh folder made the current directory, with VELNOX_DATA_DIR naming an
 // empty one beside it; both put back and removed at the end.
 class Scratch {

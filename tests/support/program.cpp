@@ -52,13 +52,18 @@ pid_t start_built_program(const std::filesystem::path& dir, const Launch& launch
                        static_cast<rlim_t>(launch.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  const int in = open("/dev/null", O_RDONLY);
+  if (launch.memory_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(launch.memory_limit), static_cast<rlim_t>(launch.memory_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  const int in = launch.in_fd >= 0 ? launch.in_fd : open("/dev/null", O_RDONLY);
   const int to = launch.out_fd >= 0 ? launch.out_fd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || to < 0 || error < 0) _exit(126);
   dup2(in, 0);
   dup2(to, 1);
   dup2(error, 2);
+  for (const int fd : launch.closed) close(fd);
   execv(argv[0], argv.data());
   _exit(127);
 }

@@ -38,6 +38,9 @@ struct Launch {
   long long file_size_limit = -1;  // bytes any file may reach (a full disk), -1 none
   std::string out = "out.txt";     // standard output: a file in the folder, or a path
   int out_fd = -1;                 // standard output: this descriptor, when set
+  int in_fd = -1;                  // standard input: this descriptor, when set
+  std::vector<int> closed;         // standard descriptors (0-2) closed at start
+  long long memory_limit = -1;     // bytes of address space, -1 none
 };
 
 // Starts it in `dir`, standard input empty and standard error to err.txt
