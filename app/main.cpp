@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/game_cut.h"
 #include "app/interrupt.h"
+#include "app/kept_commands.h"
+#include "app/kept_games.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/run_files.h"
 #include "app/script_stream.h"
 #include "game/flow.h"
+#include "game/state.h"
 #include "game/trace.h"
 #include "hosts/headless/host_headless.h"
 #include "hosts/sdl/host_sdl.h"
@@ -145,6 +151,35 @@ bool close_trace() {
   return trace.close();
 }
 
+// Finished games, kept as they end: their replays cut from the run's inputs.
+pc::GameCutter* cutter = nullptr;
+std::unique_ptr<pc::KeptGames> kept;
+bool keep_failed = false;  // said once; the games go on
+
+void keep_finished_game() {
+  const pc::PlayedGame game = pc::game_as_played(cutter->line_read());
+  const std::optional<std::string> replay =
+      cutter->round_begins(velnox::rec, std::string(velnox::hig, strnlen(velnox::hig, 3)));
+  if (!replay || !kept) return;
+  std::string error;
+  if (!kept->keep(*replay, game, pc::local_date_now(), error) && !keep_failed) {
+    keep_failed = true;
+    std::fprintf(stderr, "velnox: %s; games are not kept in this run\n", error.c_str());
+  }
+}
+
+// --games, --link, --replay: the kept games and replays instead of a run.
+std::optional<int> kept_command(const pc::Options& options, bool output_on_stdout) {
+  if (options.games) return pc::print_games(options);
+  if (!options.link.empty()) return pc::print_link(options);
+  if (options.replay.empty()) return std::nullopt;
+  if (!options.trace.empty() && !open_trace(options.trace)) return 2;
+  const int status = options.headless ? pc::replay_headless(options, output_on_stdout)
+                                      : pc::replay_in_window(options);
+  const bool trace_ok = close_trace();
+  return status == 0 && !trace_ok ? kOutputFailed : status;
+}
+
 // The program, once its standard descriptors are sure to be open.
 int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -166,6 +201,9 @@ int run(int argc, char** argv) {
 
   const pc::RunFiles files = pc::check_run_files(options);
   if (!files.ok) return 2;
+  if (const std::optional<int> status = kept_command(options, files.output_on_stdout)) {
+    return *status;
+  }
 
   bool skip_intro = options.skip_intro;
   std::unique_ptr<pc::Host> host;
@@ -204,6 +242,15 @@ int run(int argc, char** argv) {
     recorder.abandon();
     return 2;
   }
+  // Games finished in the window are kept; without one, only with --keep.
+  const std::string kept_in = options.headless ? options.keep : pc::kept_folder(options);
+  pc::GameCutter game_cutter(options.record.empty() ? nullptr : &recorder);
+  if (!kept_in.empty()) {
+    kept = std::make_unique<pc::KeptGames>(kept_in);
+    cutter = &game_cutter;
+    pc::set_input_log(&game_cutter);
+    velnox::before_round = keep_finished_game;
+  }
 
   velnox::skip_intro = skip_intro;
   pc::set_host(host.get());
@@ -217,6 +264,8 @@ int run(int argc, char** argv) {
   host->shutdown(status);
   pc::set_host(nullptr);
   pc::set_input_log(nullptr);
+  velnox::before_round = nullptr;
+  cutter = nullptr;
   bool failed = headless != nullptr && headless->outputs_failed();
   if (!recorder.close()) failed = true;
   if (!close_trace()) failed = true;

@@ -22,6 +22,11 @@ struct Options {
   bool square_pixels = false;  // --square-pixels (SDL)
   bool mute = false;       // --mute (SDL)
   bool skip_intro = false; // --skip-intro
+  std::string keep;        // --keep DIR: where finished games are kept
+  bool games = false;      // --games: print the kept games
+  std::string replay;      // --replay N|FILE|LINK: play a kept or shared game
+  std::string link;        // --link N: print a kept game's link
+  std::string page;        // --page URL: the page's address in a link
 };
 
 struct ParseResult {

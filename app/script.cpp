@@ -52,15 +52,46 @@ std::string quoted(std::string_view s) {
   return out + "\"";
 }
 
+// The record item's value: a score the game can hold, then the holder's
+// name, the rest of the line after one blank.
+std::string parse_record(std::string_view rest, Script& script) {
+  rest = trim_left(rest);
+  const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+  const std::string_view number = rest.substr(0, end);
+  rest.remove_prefix(end);
+  float score = 0.0f;
+  const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), score,
+                                          std::chars_format::fixed);
+  if (number.empty() || ec != std::errc{} || stop != number.data() + number.size() ||
+      !(score >= 0.0f) || score > 1.0e9f) {
+    return "record needs a score from 0 to 1000000000, not " + quoted(number);
+  }
+  if (!rest.empty()) rest.remove_prefix(1);
+  constexpr std::size_t kNameMost = 3;
+  if (rest.size() > kNameMost) return "record's name has more than 3 characters";
+  for (const char c : rest) {
+    if (c < 32 || c > 126) return "record's name holds a character that cannot be typed";
+  }
+  script.record = Script::Record{score, std::string(rest)};
+  return {};
+}
+
 // Parses one line into `script`; returns an error message or "".
 // `seen` says whether an item came before this line, and is set when it
-// holds one.
-std::string parse_line(std::string_view line, Script& script, bool& seen) {
+// holds one; `played` the same for the items of input.
+std::string parse_line(std::string_view line, Script& script, bool& seen, bool& played) {
   std::string_view rest = line;
   const std::string_view item = next_word(rest);
   if (item.empty() || item[0] == '#') return {};
   const bool first = !seen;
   seen = true;
+
+  if (item == "record") {
+    if (played) return "record comes before every key, line, hold and time";
+    if (script.record) return "record is given more than once";
+    return parse_record(rest, script);
+  }
+  if (item != "intro") played = true;
 
   if (item == "intro") {
     const std::string_view how = next_word(rest);
@@ -87,7 +118,7 @@ std::string parse_line(std::string_view line, Script& script, bool& seen) {
   } else if (item == "hold") {
     wanted = 2;
   } else {
-    return "unknown item " + quoted(item) + " (expected key, line, hold, time or intro)";
+    return "unknown item " + quoted(item) + " (expected key, line, hold, time, intro or record)";
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);
@@ -169,7 +200,7 @@ bool ScriptLines::take(std::string_view line, Script& script, std::string& error
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   if (number_ == 1 && line.substr(0, kMark.size()) == kMark) line.remove_prefix(kMark.size());
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::string message = parse_line(line, script, seen_);
+  const std::string message = parse_line(line, script, seen_, played_);
   if (!message.empty()) {
     error = "line " + std::to_string(number_) + ": " + message;
     return false;
@@ -189,6 +220,7 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
   script.holds.insert(script.holds.end(), parsed.holds.begin(), parsed.holds.end());
   script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
   if (parsed.skip_intro) script.skip_intro = parsed.skip_intro;
+  if (parsed.record) script.record = parsed.record;
   return true;
 }
 

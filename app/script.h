@@ -7,6 +7,10 @@
 //   time SECONDS   the next clock read gives SECONDS
 //   intro skip     (or play) the run skips the opening show as with
 //                  --skip-intro (or plays it); only before every other item
+//   record S NAME  the run starts with the record S held by NAME (up to three
+//                  printable characters, the rest of the line exactly as
+//                  written, so it may be empty or hold blanks); only before
+//                  every key, line, hold and time, and once
 // Blank lines are ignored. '#' starts a comment where it begins a word that
 // is not an item's argument: at the start of a line, or after an item.
 #pragma once
@@ -37,7 +41,8 @@ class ScriptLines {
 
  private:
   int64_t number_ = 0;
-  bool seen_ = false;  // an item came before
+  bool seen_ = false;    // an item came before
+  bool played_ = false;  // a key, line, hold or time came before
 };
 
 // Parses script text into `script` (appending). On a malformed line returns

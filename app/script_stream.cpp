@@ -185,6 +185,7 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
   script.holds.insert(script.holds.end(), all.holds.begin(), all.holds.end());
   script.times.insert(script.times.end(), all.times.begin(), all.times.end());
   if (all.skip_intro) script.skip_intro = all.skip_intro;
+  if (all.record) script.record = all.record;
   return true;
 }
 

@@ -1,0 +1,84 @@
+// The cutter: the round's items are kept as script text, a run of equal
+// flag reads as one hold item.
+#include "app/game_cut.h"
+
+#include <charconv>
+
+#include "app/recorder.h"
+
+namespace pc {
+
+std::string record_item(float record, const std::string& holder) {
+  char number[64];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, record,
+                                       std::chars_format::fixed);
+  const std::string score = ec == std::errc{} ? std::string(number, end) : std::string("0");
+  return "record " + score + " " + holder + "\n";
+}
+
+void GameCutter::end_hold() {
+  if (!holding_) return;
+  items_ += "hold " + flags_name(hold_flags_) + " " + std::to_string(hold_reads_) + "\n";
+  holding_ = false;
+}
+
+std::optional<std::string> GameCutter::round_begins(float record, const std::string& holder) {
+  std::optional<std::string> replay;
+  end_hold();
+  if (in_round_) {
+    std::string text = "intro skip\n" + record_item_;
+    // The loading's key and the values screen's: the first and the last
+    // taken before the first round (the opening show's keys are between).
+    if (!opening_.empty()) text += key_item(opening_.front());
+    if (opening_.size() > 1) text += key_item(opening_.back());
+    replay = text + items_;
+  }
+  in_round_ = true;
+  record_item_ = record_item(record, holder);
+  items_.clear();
+  line_read_ = false;
+  return replay;
+}
+
+void GameCutter::key(KeyPress key) {
+  if (next_ != nullptr) next_->key(key);
+  if (!in_round_) {
+    opening_.push_back(key);
+    return;
+  }
+  end_hold();
+  const std::string item = key_item(key);
+  items_ += item.empty() ? "# a key with no name\n" : item;
+}
+
+void GameCutter::begin_line(std::size_t limit) {
+  if (next_ != nullptr) next_->begin_line(limit);
+  if (in_round_) line_read_ = true;
+}
+
+void GameCutter::end_line() {
+  if (next_ != nullptr) next_->end_line();
+}
+
+void GameCutter::flags(uint8_t flags) {
+  if (next_ != nullptr) next_->flags(flags);
+  if (!in_round_) return;
+  flags = static_cast<uint8_t>(flags & 0x0F);
+  if (holding_ && flags == hold_flags_) {
+    ++hold_reads_;
+    return;
+  }
+  end_hold();
+  holding_ = true;
+  hold_flags_ = flags;
+  hold_reads_ = 1;
+}
+
+void GameCutter::time(int64_t seconds) {
+  if (next_ != nullptr) next_->time(seconds);
+  if (!in_round_) return;
+  end_hold();
+  items_ += "time " + std::to_string(seconds) + "\n";
+}
+
+}  // namespace pc
