@@ -22,11 +22,11 @@ void GameCutter::end_hold() {
   holding_ = false;
 }
 
-std::optional<std::string> GameCutter::round_begins(float record, const std::string& holder) {
+std::optional<std::string> GameCutter::round_begins(const std::string& start) {
   std::optional<std::string> replay;
   end_hold();
   if (in_round_) {
-    std::string text = "intro skip\n" + record_item_;
+    std::string text = "intro skip\n" + start_;
     // The loading's key and the values screen's: the first and the last
     // taken before the first round (the opening show's keys are between).
     if (!opening_.empty()) text += key_item(opening_.front());
@@ -34,7 +34,7 @@ std::optional<std::string> GameCutter::round_begins(float record, const std::str
     replay = text + items_;
   }
   in_round_ = true;
-  record_item_ = record_item(record, holder);
+  start_ = start;
   items_.clear();
   line_read_ = false;
   return replay;

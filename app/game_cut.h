@@ -5,6 +5,7 @@
 //
 //   intro skip        the opening show is not played again
 //   record S NAME     the record and its holder as the game began
+//   carry ...         the objects' places the game before left
 //   key K, key K      the loading's key and the values screen's key
 //   ...               every key, hold and time the game's round took: the
 //                     speed and difficulty menus and their waits, the
@@ -29,11 +30,12 @@ class GameCutter final : public InputLog {
  public:
   explicit GameCutter(InputLog* next = nullptr) : next_(next) {}
 
-  // A round of menus and game begins with this record and holder; the
-  // inputs taken since the last round began are the game that ended, whose
-  // replay is given (nothing for the first round, whose inputs are the
-  // loading and the opening screens).
-  std::optional<std::string> round_begins(float record, const std::string& holder);
+  // A round of menus and game begins from a state that `start` gives as
+  // script items (the record and carry items); the inputs taken since the
+  // last round began are the game that ended, whose replay is given
+  // (nothing for the first round, whose inputs are the loading and the
+  // opening screens).
+  std::optional<std::string> round_begins(const std::string& start);
 
   void key(KeyPress key) override;
   void begin_line(std::size_t limit) override;
@@ -50,7 +52,7 @@ class GameCutter final : public InputLog {
   InputLog* next_;
   bool in_round_ = false;
   std::vector<KeyPress> opening_;  // keys taken before the first round
-  std::string record_item_;        // the round's record item
+  std::string start_;              // the round's record and carry items
   std::string items_;              // the round's items so far
   bool holding_ = false;
   uint8_t hold_flags_ = 0;

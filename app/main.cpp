@@ -17,6 +17,7 @@
 #include "app/kept_commands.h"
 #include "app/kept_games.h"
 #include "app/options.h"
+#include "app/replay_start.h"
 #include "app/recorder.h"
 #include "app/run_files.h"
 #include "app/script_stream.h"
@@ -87,7 +88,7 @@ void read_more(pc::HeadlessHost& host, pc::HeadlessHost::Input input) {
 }
 
 std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool& skip_intro,
-                                                bool on_stdout) {
+                                                bool on_stdout, pc::Script& start) {
   pc::Script first;
   std::string error;
   if (!options.script.empty()) {
@@ -98,6 +99,8 @@ std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool
     }
     first = std::move(script_stream.first());
     script_name = pc::shown(options.script);
+    start.record = first.record;
+    start.carried = first.carried;
   }
   // A script that says how the intro goes: the command line must agree.
   if (first.skip_intro) {
@@ -158,8 +161,7 @@ bool keep_failed = false;  // said once; the games go on
 
 void keep_finished_game() {
   const pc::PlayedGame game = pc::game_as_played(cutter->line_read());
-  const std::optional<std::string> replay =
-      cutter->round_begins(velnox::rec, std::string(velnox::hig, strnlen(velnox::hig, 3)));
+  const std::optional<std::string> replay = cutter->round_begins(pc::start_items());
   if (!replay || !kept) return;
   std::string error;
   if (!kept->keep(*replay, game, pc::local_date_now(), error) && !keep_failed) {
@@ -206,11 +208,12 @@ int run(int argc, char** argv) {
   }
 
   bool skip_intro = options.skip_intro;
+  pc::Script start;  // what the script's first items set before the run
   std::unique_ptr<pc::Host> host;
   pc::HeadlessHost* headless = nullptr;
   if (options.headless) {
     std::unique_ptr<pc::HeadlessHost> made =
-        make_headless(options, skip_intro, files.output_on_stdout);
+        make_headless(options, skip_intro, files.output_on_stdout, start);
     if (!made) return pc::stop_requested() ? end_before_the_run() : 2;
     headless = made.get();
     host = std::move(made);
@@ -253,6 +256,7 @@ int run(int argc, char** argv) {
   }
 
   velnox::skip_intro = skip_intro;
+  pc::set_script_start(start);
   pc::set_host(host.get());
   run_started = true;
   int status = 0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/replay_start.h"
 #include "app/script.h"
 #include "game/flow.h"
 #include "game/state.h"
@@ -187,11 +188,7 @@ bool run_replay(const Script& script, Host& host, PlayedGame& game, std::string&
   gfx::reset_graphics();
   reset_services();
   velnox::reset_state();
-  if (script.record) {
-    velnox::rec = script.record->score;
-    std::memset(velnox::hig, 0, sizeof velnox::hig);
-    std::memcpy(velnox::hig, script.record->name.data(), std::min<std::size_t>(3, script.record->name.size()));
-  }
+  set_script_start(script);
   velnox::skip_intro = script.skip_intro.value_or(false);
   set_host(&host);
   set_input_log(&state.lines);

@@ -76,6 +76,38 @@ std::string parse_record(std::string_view rest, Script& script) {
   return {};
 }
 
+// The carry item's pairs.
+std::string parse_carry(std::string_view rest, Script& script) {
+  bool any = false;
+  for (;;) {
+    const std::string_view name = next_word(rest);
+    if (name.empty() || name[0] == '#') break;
+    const std::string_view number = next_word(rest);
+    const CarriedName* known = nullptr;
+    for (const CarriedName& c : kCarriedNames) {
+      if (name == c.name) known = &c;
+    }
+    if (known == nullptr) return "carry names no such variable: " + quoted(name);
+    for (const Script::Carried& c : script.carried) {
+      if (c.name == name) return "carry names " + quoted(name) + " more than once";
+    }
+    float value = 0.0f;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                           std::chars_format::fixed);
+    const bool whole_ok = !known->whole || (value == static_cast<float>(static_cast<int>(value)) &&
+                                            value >= -32768.0f && value <= 32767.0f);
+    if (number.empty() || ec != std::errc{} || end != number.data() + number.size() ||
+        !(value >= -1.0e6f && value <= 1.0e6f) || !whole_ok) {
+      return "carry needs a " + std::string(known->whole ? "whole number" : "number") + " for " +
+             quoted(name) + ", not " + quoted(number);
+    }
+    script.carried.push_back(Script::Carried{std::string(name), value});
+    any = true;
+  }
+  if (!any) return "carry needs a name and a value";
+  return {};
+}
+
 // Parses one line into `script`; returns an error message or "".
 // `seen` says whether an item came before this line, and is set when it
 // holds one; `played` the same for the items of input.
@@ -90,6 +122,10 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
     if (played) return "record comes before every key, line, hold and time";
     if (script.record) return "record is given more than once";
     return parse_record(rest, script);
+  }
+  if (item == "carry") {
+    if (played) return "carry comes before every key, line, hold and time";
+    return parse_carry(rest, script);
   }
   if (item != "intro") played = true;
 
@@ -118,7 +154,7 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
   } else if (item == "hold") {
     wanted = 2;
   } else {
-    return "unknown item " + quoted(item) + " (expected key, line, hold, time, intro or record)";
+    return "unknown item " + quoted(item) + " (expected key, line, hold, time, intro, record or carry)";
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);
@@ -221,6 +257,7 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
   script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
   if (parsed.skip_intro) script.skip_intro = parsed.skip_intro;
   if (parsed.record) script.record = parsed.record;
+  script.carried.insert(script.carried.end(), parsed.carried.begin(), parsed.carried.end());
   return true;
 }
 

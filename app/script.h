@@ -11,6 +11,11 @@
 //                  printable characters, the rest of the line exactly as
 //                  written, so it may be empty or hold blanks); only before
 //                  every key, line, hold and time, and once
+//   carry NAME V ...  the run starts with the game's variable NAME at V, as
+//                  the game before this one left it: pairs of a name and a
+//                  value; the names are xp, yp (the power-up), xv, yv (the
+//                  extra life), xb, yb (the bonus), x values whole numbers;
+//                  only before every key, line, hold and time, each name once
 // Blank lines are ignored. '#' starts a comment where it begins a word that
 // is not an item's argument: at the start of a line, or after an item.
 #pragma once
@@ -49,6 +54,14 @@ class ScriptLines {
 // false with `error` naming the line ("line 3: ...") and leaves `script`
 // as it was.
 bool parse_script(std::string_view text, Script& script, std::string& error);
+
+// The variables a carry item may name, and whether each is a whole number.
+struct CarriedName {
+  const char* name;
+  bool whole;
+};
+inline constexpr CarriedName kCarriedNames[] = {{"xp", true},  {"yp", false}, {"xv", true},
+                                                {"yv", false}, {"xb", true},  {"yb", false}};
 
 // "none", or rshift/lshift/ctrl/alt joined with '+'.
 bool parse_flags(std::string_view text, uint8_t& flags);

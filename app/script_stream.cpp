@@ -186,6 +186,7 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
   script.times.insert(script.times.end(), all.times.begin(), all.times.end());
   if (all.skip_intro) script.skip_intro = all.skip_intro;
   if (all.record) script.record = all.record;
+  script.carried.insert(script.carried.end(), all.carried.begin(), all.carried.end());
   return true;
 }
 

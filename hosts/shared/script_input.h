@@ -29,6 +29,13 @@ struct Script {
     std::string name;  // at most 3 characters
   };
   std::optional<Record> record;
+  // Carry items: values of the game's variables as the game before left
+  // them, by name.
+  struct Carried {
+    std::string name;
+    float value;
+  };
+  std::vector<Carried> carried;
 };
 
 }  // namespace pc
