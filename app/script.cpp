@@ -154,7 +154,7 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
   } else if (item == "hold") {
     wanted = 2;
   } else {
-    return "unknown item " + quoted(item) + " (expected key, line, hold, time, intro, record or carry)";
+    return "unknown item " + quoted(item) + " (expected key, line, hold or time)";
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);

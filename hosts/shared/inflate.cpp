@@ -135,12 +135,13 @@ bool make_code(const uint8_t* lengths, int n, Code& code) {
   return true;
 }
 
-// The next symbol, or -1 when the stream ends or holds no such code.
+// The next symbol; -1 when the stream holds no such code, -2 when it ends.
+constexpr int kNoCode = -1, kEnded = -2;
 int decode(BitReader& r, const Code& code) {
   int value = 0, first = 0, index = 0;
   for (int len = 1; len < 16; ++len) {
     uint32_t b = 0;
-    if (!r.bits(1, b)) return -1;
+    if (!r.bits(1, b)) return kEnded;
     value |= static_cast<int>(b);
     const int count = code.counts[len];
     if (value - first < count) return code.symbols[static_cast<std::size_t>(index + value - first)];
@@ -148,7 +149,7 @@ int decode(BitReader& r, const Code& code) {
     first = (first + count) << 1;
     value <<= 1;
   }
-  return -1;
+  return kNoCode;
 }
 
 struct Inflater {
@@ -186,6 +187,7 @@ struct Inflater {
   bool codes(const Code& lit, const Code& dist) {
     for (;;) {
       const int symbol = decode(r, lit);
+      if (symbol == kEnded) return fail("the data ends early");
       if (symbol < 0) return fail("not deflate data (a code)");
       if (symbol < 256) {
         if (out.size() >= limit) return too_long();
@@ -199,6 +201,7 @@ struct Inflater {
       if (!r.bits(kLenExtra[l], extra)) return fail("the data ends early");
       const std::size_t length = kLenBase[l] + extra;
       const int d = decode(r, dist);
+      if (d == kEnded) return fail("the data ends early");
       if (d < 0 || d >= 30) return fail("not deflate data (a distance)");
       if (!r.bits(kDistExtra[d], extra)) return fail("the data ends early");
       const std::size_t distance = kDistBase[d] + extra;
@@ -239,6 +242,7 @@ struct Inflater {
     int n = 0;
     while (n < nlit + ndist) {
       const int symbol = decode(r, lencode);
+      if (symbol == kEnded) return fail("the data ends early");
       if (symbol < 0) return fail("not deflate data (a code)");
       if (symbol < 16) {
         lengths[n++] = static_cast<uint8_t>(symbol);
