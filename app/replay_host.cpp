@@ -26,10 +26,11 @@ void WindowReplayHost::drop_watcher_keys() {
 }
 
 void WindowReplayHost::wait(unsigned ms) {
-  if (!real_) {
-    script_.wait(ms);
-    return;
-  }
+  // The script's clock goes on in step with the game's time in both
+  // phases, so that a replay without a clock reading for every wave reads
+  // the same clock as on the headless host.
+  script_.wait(ms);
+  if (!real_) return;
   window_.wait(ms);
   drop_watcher_keys();
 }

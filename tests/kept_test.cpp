@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kept_games.h"
@@ -555,6 +557,48 @@ TEST_F(KeptProgram, HeadlessKeepsNothingWithoutKeep) {
       velnox_test::finish_built_program(velnox_test::start_built_program(dir_, launch), dir_, 60);
   EXPECT_EQ(listed.outcome.status, 0);
   EXPECT_EQ(listed.outcome.out, "no games kept in " + (dir_ / "data" / "velnox").string() + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A replay watched in the window (SDL's dummy drivers): the same frames as
+// the headless host's, played in real time once the game's first frame is
+// reached (a Rapido game of five waves nobody plays: at least half of its
+// frames' 10 ms each), and a stop request ends it with status 0 while its
+// last screen is shown.
+TEST_F(KeptProgram, WindowReplayPlaysTheSameFramesInRealTime) {
+  const std::string rapido = "nobody.txt";
+  write_text(dir_ / rapido, "intro skip\nrecord 5000 QEV\nkey space\nkey space\nkey 3\nkey space\n"
+                            "key 1\nkey space\nkey space\ntime 1000000000\nkey space\n");
+  const ProgramOutcome headless = run("--headless --replay '" + rapido + "' --trace h.tsv");
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  const std::string expected = read_text(dir_ / "h.tsv");
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+
+  velnox_test::Launch launch;
+  launch.args = {"--replay", rapido, "--trace", "w.tsv", "--mute"};
+  launch.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+                {"XDG_DATA_HOME", (dir_ / "data").string()}};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = velnox_test::start_built_program(dir_, launch);
+  // The trace is written beside its name, a frame a line, until the end.
+  const auto failsafe = start + std::chrono::seconds(120);
+  while (lines(read_text(velnox_test::being_written(dir_ / "w.tsv"))) < lines(expected) &&
+         std::chrono::steady_clock::now() < failsafe) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::kill(pid, SIGTERM);
+  const velnox_test::Finished done = velnox_test::finish_built_program(pid, dir_, 60);
+  ASSERT_TRUE(done.in_time);
+  EXPECT_EQ(done.outcome.status, 0) << done.outcome.err;
+  EXPECT_EQ(read_text(dir_ / "w.tsv"), expected);
+  const double frames = static_cast<double>(lines(expected) - 1);
+  EXPECT_GE(seconds, frames * 0.010 / 2) << frames << " frames";
+  // A replay watched keeps nothing.
+  EXPECT_FALSE(fs::exists(dir_ / "data"));
 }
 
 }  // namespace
