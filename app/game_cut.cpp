@@ -2,19 +2,9 @@
 // flag reads as one hold item.
 #include "app/game_cut.h"
 
-#include <charconv>
-
 #include "app/recorder.h"
 
 namespace pc {
-
-std::string record_item(float record, const std::string& holder) {
-  char number[64];
-  const auto [end, ec] = std::to_chars(number, number + sizeof number, record,
-                                       std::chars_format::fixed);
-  const std::string score = ec == std::errc{} ? std::string(number, end) : std::string("0");
-  return "record " + score + " " + holder + "\n";
-}
 
 void GameCutter::end_hold() {
   if (!holding_) return;

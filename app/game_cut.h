@@ -60,8 +60,4 @@ class GameCutter final : public InputLog {
   bool line_read_ = false;
 };
 
-// The record item for a record and its holder ("record 5000 QEV\n"): the
-// score in the fewest digits that read back to the same value.
-std::string record_item(float record, const std::string& holder);
-
 }  // namespace pc

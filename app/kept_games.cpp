@@ -1,11 +1,12 @@
 // The kept games' folder.
 #include "app/kept_games.h"
 
+#include "app/script.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,11 +39,7 @@ bool game_file_name(const std::string& name) {
   return true;
 }
 
-bool read_float(std::string_view text, float& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                         std::chars_format::fixed);
-  return !text.empty() && ec == std::errc{} && end == text.data() + text.size() && value >= 0.0f;
-}
+bool read_float(std::string_view text, float& value) { return parse_decimal(text, false, value); }
 
 // A file of the folder, read whole when it is a regular file (not a link)
 // of at most kMaxReplay bytes.

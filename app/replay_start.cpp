@@ -2,10 +2,8 @@
 #include "app/replay_start.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
-#include "app/game_cut.h"
 #include "app/script.h"
 #include "game/state.h"
 
@@ -23,13 +21,13 @@ const Variable kVariables[] = {
 };
 static_assert(std::size(kVariables) == std::size(kCarriedNames));
 
-std::string number(float value) {
-  char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return ec == std::errc{} ? std::string(text, end) : std::string("0");
-}
+std::string number(float value) { return decimal_text(value); }
 
 }  // namespace
+
+std::string record_item(float record, const std::string& holder) {
+  return "record " + number(record) + " " + holder + "\n";
+}
 
 void set_script_start(const Script& script) {
   if (script.record) {

@@ -15,4 +15,8 @@ void set_script_start(const Script& script);
 // The record and carry items for the game's state as it stands.
 std::string start_items();
 
+// The record item for a record and its holder ("record 5000 QEV\n"): the
+// score in the fewest digits that read back to the same value.
+std::string record_item(float record, const std::string& holder);
+
 }  // namespace pc

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 
 namespace pc {
@@ -60,10 +63,7 @@ std::string parse_record(std::string_view rest, Script& script) {
   const std::string_view number = rest.substr(0, end);
   rest.remove_prefix(end);
   float score = 0.0f;
-  const auto [stop, ec] = std::from_chars(number.data(), number.data() + number.size(), score,
-                                          std::chars_format::fixed);
-  if (number.empty() || ec != std::errc{} || stop != number.data() + number.size() ||
-      !(score >= 0.0f) || score > 1.0e9f) {
+  if (!parse_decimal(number, false, score) || score > 1.0e9f) {
     return "record needs a score from 0 to 1000000000, not " + quoted(number);
   }
   if (!rest.empty()) rest.remove_prefix(1);
@@ -92,12 +92,10 @@ std::string parse_carry(std::string_view rest, Script& script) {
       if (c.name == name) return "carry names " + quoted(name) + " more than once";
     }
     float value = 0.0f;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                           std::chars_format::fixed);
-    const bool whole_ok = !known->whole || (value == static_cast<float>(static_cast<int>(value)) &&
-                                            value >= -32768.0f && value <= 32767.0f);
-    if (number.empty() || ec != std::errc{} || end != number.data() + number.size() ||
-        !(value >= -1.0e6f && value <= 1.0e6f) || !whole_ok) {
+    const bool read = parse_decimal(number, true, value) && value >= -1.0e6f && value <= 1.0e6f;
+    const bool whole_ok = !known->whole || (value == std::trunc(value) && value >= -32768.0f &&
+                                            value <= 32767.0f);
+    if (!read || !whole_ok) {
       return "carry needs a " + std::string(known->whole ? "whole number" : "number") + " for " +
              quoted(name) + ", not " + quoted(number);
     }
@@ -185,6 +183,32 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
 }
 
 }  // namespace
+
+bool parse_decimal(std::string_view text, bool negative_ok, float& value) {
+  std::string_view digits = text;
+  if (negative_ok && !digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  const auto all_digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 40 &&
+           std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(whole) || (point != std::string_view::npos && !all_digits(part))) return false;
+  // The program keeps the "C" locale, where strtof's decimal point is '.'.
+  const std::string copy(text);
+  value = std::strtof(copy.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+std::string decimal_text(float value) {
+  char text[64] = "0";
+  for (int decimals = 0; decimals <= 12; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
 
 bool parse_flags(std::string_view text, uint8_t& flags) {
   if (text == "none") {

@@ -63,6 +63,13 @@ struct CarriedName {
 inline constexpr CarriedName kCarriedNames[] = {{"xp", true},  {"yp", false}, {"xv", true},
                                                 {"yv", false}, {"xb", true},  {"yb", false}};
 
+// A decimal number as the record and carry items write it: digits, then a
+// '.' and digits if it has a fraction, a '-' first when `negative_ok`; no
+// exponent, no blanks.
+bool parse_decimal(std::string_view text, bool negative_ok, float& value);
+// The fewest decimals that read back to the same float, in that form.
+std::string decimal_text(float value);
+
 // "none", or rshift/lshift/ctrl/alt joined with '+'.
 bool parse_flags(std::string_view text, uint8_t& flags);
 // The characters of a `line` item followed by Enter; false if one of them
