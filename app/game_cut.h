@@ -37,6 +37,13 @@ class GameCutter final : public InputLog {
   // opening screens).
   std::optional<std::string> round_begins(const std::string& start);
 
+  // The run ends with its game over on the screen (the window closed at
+  // the verdict, or at the name's prompt): that game's replay, ended as the
+  // player would have ended it (the name typed so far and Enter when its
+  // prompt was open, then a key for the last screen); nothing when no round
+  // has read a frame.
+  std::optional<std::string> cut_at_game_over();
+
   void key(KeyPress key) override;
   void begin_line(std::size_t limit) override;
   void end_line() override;
@@ -48,6 +55,7 @@ class GameCutter final : public InputLog {
 
  private:
   void end_hold();
+  std::string replay() const;
 
   InputLog* next_;
   bool in_round_ = false;
@@ -58,6 +66,8 @@ class GameCutter final : public InputLog {
   uint8_t hold_flags_ = 0;
   int64_t hold_reads_ = 0;
   bool line_read_ = false;
+  bool line_open_ = false;  // a line begun and not yet ended
+  bool frames_ = false;     // the round has read the keyboard flags
 };
 
 }  // namespace pc

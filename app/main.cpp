@@ -159,15 +159,27 @@ pc::GameCutter* cutter = nullptr;
 std::unique_ptr<pc::KeptGames> kept;
 bool keep_failed = false;  // said once; the games go on
 
-void keep_finished_game() {
-  const pc::PlayedGame game = pc::game_as_played(cutter->line_read());
-  const std::optional<std::string> replay = cutter->round_begins(pc::start_items());
+void keep(const std::optional<std::string>& replay, const pc::PlayedGame& game) {
   if (!replay || !kept) return;
   std::string error;
   if (!kept->keep(*replay, game, pc::local_date_now(), error) && !keep_failed) {
     keep_failed = true;
     std::fprintf(stderr, "velnox: %s; games are not kept in this run\n", error.c_str());
   }
+}
+
+void keep_finished_game() {
+  const pc::PlayedGame game = pc::game_as_played(cutter->line_read());
+  keep(cutter->round_begins(pc::start_items()), game);
+}
+
+// A run ended on a game's last screens (the window closed at "GAME OVER" or
+// at the name's prompt) still finished that game: no wait lies between its
+// last wave and those screens.
+void keep_game_at_its_end() {
+  if (cutter == nullptr || velnox::next_wave()) return;
+  pc::PlayedGame game = pc::game_as_played(false);
+  keep(cutter->cut_at_game_over(), game);
 }
 
 // --games, --link, --replay: the kept games and replays instead of a run.
@@ -265,6 +277,7 @@ int run(int argc, char** argv) {
   } catch (const pc::ExitRequest& request) {
     status = request.status;
   }
+  keep_game_at_its_end();
   host->shutdown(status);
   pc::set_host(nullptr);
   pc::set_input_log(nullptr);

@@ -539,6 +539,40 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepFailure{"full_disk", "kept", 600, "File too large"}),
     [](const ::testing::TestParamInfo<KeepFailure>& p) { return std::string(p.param.name); });
 
+// A run that ends on a game's last screens (the window closed at the name's
+// prompt, or Ctrl-C at "Aperte qualquer tecla") still keeps that game, its
+// replay ended as the player would have: the name typed so far.
+TEST_F(KeptProgram, GameEndedAtItsLastScreensIsKept) {
+  const std::string whole = games_script(1, 13);
+  write_text(dir_ / "whole.txt", whole);
+  ASSERT_EQ(run("--headless --script whole.txt --keep whole").status, 0);
+  const ProgramOutcome reference = run("--headless --replay 1 --keep whole");
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string typed = "line ABC\nkey space\n";
+  const std::size_t at = whole.find(typed);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* name;
+    const char* ending;
+    const char* name_line;
+  } kEndings[] = {{"at_the_prompt", "key A\nkey B\n", "name AB"},
+                  {"ctrl_c_at_the_last_screen", "line ABC\nkey ctrl-c\n", "name ABC"}};
+  for (const auto& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    fs::remove_all(dir_ / "kept");
+    std::string cut = whole;
+    cut.replace(at, typed.size(), e.ending);
+    write_text(dir_ / "cut.txt", cut);
+    const ProgramOutcome played = run("--headless --script cut.txt --keep kept");
+    ASSERT_EQ(played.status, 0) << played.err;
+    ASSERT_EQ(kept_files().size(), 1u);
+    const ProgramOutcome replay = run("--headless --replay 1 --keep kept");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(first_line(replay.out), first_line(reference.out));
+    EXPECT_NE(replay.out.find(std::string("\n") + e.name_line + "\n"), std::string::npos) << replay.out;
+  }
+}
+
 // Without a window nothing is kept unless --keep asks, wherever the data
 // folder is.
 TEST_F(KeptProgram, HeadlessKeepsNothingWithoutKeep) {
