@@ -1,8 +1,6 @@
 // The kept games' folder.
 #include "app/kept_games.h"
 
-#include "app/script.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/script.h"
 #include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 

@@ -1,8 +1,6 @@
 // The run's files, checked before any is opened.
 #include "app/run_files.h"
 
-#include "app/replay.h"
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/replay.h"
 #include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "platform/gfx/hershey.h"
