@@ -230,16 +230,17 @@ bool KeptGames::keep(const std::string& replay, const PlayedGame& game, const st
   std::vector<KeptGame> games;
   if (!list(games, error)) return false;
 
-  // A name of its own: the time it is kept, and a number for games kept in
-  // the same second.
+  // A name of its own: the time it is kept, a number for games kept in the
+  // same second, and the process's id, so that two runs keeping games into
+  // one folder at once never take each other's name.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   char stamp[32] = "00000000-000000";
   if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::string name;
   for (int n = 1;; ++n) {
-    char number[16];
-    std::snprintf(number, sizeof number, "-%03d", n);
+    char number[40];
+    std::snprintf(number, sizeof number, "-%03d-%ld", n, static_cast<long>(::getpid()));
     name = std::string(kPrefix) + stamp + number + kSuffix;
     if (fsys::link_info(folder_ + "/" + name).kind == fsys::Kind::kMissing) break;
     if (n > 100000) {

@@ -1,8 +1,8 @@
 // The kept games: every game finished in the window (or headless with
 // --keep DIR) as a replay file in one folder, with an index of them.
 //
-//   DIR/game-YYYYMMDD-HHMMSS-N.txt   a replay (replay.h) whose comments say
-//                                    what the game was when it was kept
+//   DIR/game-YYYYMMDD-HHMMSS-N-PID.txt  a replay (replay.h) whose comments
+//                                    say what the game was when it was kept
 //   DIR/index.tsv                    the games kept, a line each
 //
 // The 20 best games and the 20 most recent are kept; the others' files are
