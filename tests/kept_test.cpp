@@ -247,14 +247,15 @@ TEST_F(KeptFolder, AFolderThatCannotBeMadeSaysWhy) {
 // for each game its menus, the frames' flags and clock readings at random
 // (seeded), and the key after its end. The first game starts under a record
 // of 0, so it asks for a name, which is typed.
-std::string games_script(int games, uint32_t seed) {
+std::string games_script(int games, uint32_t seed, bool intro_played = false) {
   uint32_t x = seed;
   const auto next = [&x]() {
     x = x * 1103515245U + 12345U;
     return (x >> 16) & 0x7FFFU;
   };
   const char* const kFlags[] = {"alt", "none", "rshift", "lshift", "alt+rshift", "alt+lshift"};
-  std::string s = "intro skip\nrecord 0 QEV\nkey space\nkey space\n";
+  std::string s = intro_played ? "intro play\nrecord 0 QEV\nkey space\nkey space\nkey space\nkey space\nkey space\n"
+                                : "intro skip\nrecord 0 QEV\nkey space\nkey space\n";
   std::string times, holds;
   for (int g = 0; g < games; ++g) {
     s += "key " + std::to_string(1 + g % 3) + "\nkey space\nkey " + std::to_string(1 + g % 2) +
@@ -310,10 +311,10 @@ class KeptProgram : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   ProgramOutcome run(const std::string& args) { return velnox_test::run_built_program(dir_, args); }
-  // Plays `games` games with --keep kept and a trace of them.
-  void play(int games) {
-    write_text(dir_ / "games.txt", games_script(games, 13));
-    const ProgramOutcome played = run("--headless --script games.txt --keep kept --trace run.tsv");
+  // Plays `games` games with --keep kept, a trace of them and shots.
+  void play(int games, bool intro_played = false) {
+    write_text(dir_ / "games.txt", games_script(games, 13, intro_played));
+    const ProgramOutcome played = run("--headless --script games.txt --keep kept --trace run.tsv --shots run");
     ASSERT_EQ(played.status, 0) << played.err;
   }
   std::vector<fs::path> kept_files() const {
@@ -330,10 +331,15 @@ class KeptProgram : public ::testing::Test {
 };
 
 // Each game of a run is kept, and its replay plays that game alone to the
-// same frames and score, as a replay and as a plain script.
-TEST_F(KeptProgram, EachKeptGameReplaysToTheFramesAndScoreOfTheGamePlayed) {
-  play(3);
+// same frames, screens and score, as a replay and as a plain script; with
+// the opening show played or skipped in the run.
+class KeptReplays : public KeptProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptReplays, EachKeptGameReplaysToTheFramesScreensAndScoreOfTheGamePlayed) {
+  play(3, GetParam());
   const std::string run_trace = read_text(dir_ / "run.tsv");
+  std::vector<std::string> run_shots;
+  for (const auto& e : fs::directory_iterator(dir_ / "run")) run_shots.push_back(read_text(e.path()));
   const std::vector<fs::path> files = kept_files();
   ASSERT_EQ(files.size(), 3u);
   for (int g = 1; g <= 3; ++g) {
@@ -341,10 +347,19 @@ TEST_F(KeptProgram, EachKeptGameReplaysToTheFramesAndScoreOfTheGamePlayed) {
     const std::vector<std::string> played = frames_of(run_trace, g);
     ASSERT_GT(played.size(), 100u);
     const std::string file = files[static_cast<std::size_t>(g - 1)].string();
-    const ProgramOutcome replay = run("--headless --replay '" + file + "' --trace g.tsv");
+    fs::remove_all(dir_ / "shots");
+    const ProgramOutcome replay = run("--headless --replay '" + file + "' --trace g.tsv --shots shots");
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(frames_of(read_text(dir_ / "g.tsv"), 0), played);
     EXPECT_EQ(first_line(replay.out), "score " + score_of(played.back()));
+    // Every screen the replay shows at a key read, the run showed too.
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "shots")) {
+      ++shots;
+      EXPECT_NE(std::find(run_shots.begin(), run_shots.end(), read_text(e.path())), run_shots.end())
+          << e.path().filename();
+    }
+    EXPECT_GE(shots, 8);
     const ProgramOutcome script = run("--headless --script '" + file + "' --trace s.tsv");
     ASSERT_EQ(script.status, 0) << script.err;
     EXPECT_EQ(read_text(dir_ / "s.tsv"), read_text(dir_ / "g.tsv"));
@@ -354,6 +369,11 @@ TEST_F(KeptProgram, EachKeptGameReplaysToTheFramesAndScoreOfTheGamePlayed) {
   const ProgramOutcome first = run("--headless --replay '" + files[0].string() + "'");
   EXPECT_NE(first.out.find("\nname ABC\n"), std::string::npos) << first.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptReplays, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "intro_played" : "intro_skipped");
+                         });
 
 // --games ranks the kept games by the scores their replays reach, whatever
 // the files and the index say.
@@ -419,6 +439,16 @@ TEST_F(KeptProgram, LinkRoundTripReachesTheSameScore) {
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, direct.out);
   }
+  // The link shows the same screens as the kept file, shot for shot.
+  ASSERT_EQ(run("--headless --replay 2 --keep kept --shots a").status, 0);
+  ASSERT_EQ(run("--headless --replay '" + url + "' --shots b").status, 0);
+  int shots = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "a")) {
+    ++shots;
+    EXPECT_EQ(read_text(dir_ / "b" / e.path().filename()), read_text(e.path())) << e.path().filename();
+  }
+  EXPECT_GE(shots, 8);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "b"), fs::directory_iterator()), shots);
   const ProgramOutcome plain = run("--link 1 --keep kept");
   EXPECT_EQ(plain.out.rfind(std::string(pc::kDefaultPage) + "#r=", 0), 0u) << plain.out;
 }
