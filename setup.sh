@@ -218,7 +218,7 @@ other_builds() {
 fuzz_runs() {
   local dir=build-fuzz seconds=${VELNOX_FUZZ_SECONDS:-30} failed=0
   build fuzz
-  for name in sprites jhf script console; do
+  for name in sprites jhf script console link; do
     local work
     work=$(mktemp -d)
     mkdir "$work/corpus" "$work/tmp"

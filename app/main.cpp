@@ -5,19 +5,26 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/game_cut.h"
 #include "app/interrupt.h"
+#include "app/kept_commands.h"
+#include "app/kept_games.h"
 #include "app/options.h"
+#include "app/replay_start.h"
 #include "app/recorder.h"
 #include "app/run_files.h"
 #include "app/script_stream.h"
 #include "app/settings.h"
 #include "app/window_settings.h"
 #include "game/flow.h"
+#include "game/state.h"
 #include "game/trace.h"
 #include "hosts/headless/host_headless.h"
 #include "hosts/sdl/host_sdl.h"
@@ -83,7 +90,7 @@ void read_more(pc::HeadlessHost& host, pc::HeadlessHost::Input input) {
 }
 
 std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool& skip_intro,
-                                                bool on_stdout) {
+                                                bool on_stdout, pc::Script& start) {
   pc::Script first;
   std::string error;
   if (!options.script.empty()) {
@@ -93,6 +100,8 @@ std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool
       return nullptr;
     }
     first = std::move(script_stream.first());
+    start.record = first.record;
+    start.carried = first.carried;
   }
   // A script that says how the intro goes: the command line must agree.
   if (first.skip_intro) {
@@ -146,6 +155,46 @@ bool close_trace() {
   return trace.close();
 }
 
+// Finished games, kept as they end: their replays cut from the run's inputs.
+pc::GameCutter* cutter = nullptr;
+std::unique_ptr<pc::KeptGames> kept;
+bool keep_failed = false;  // said once; the games go on
+
+void keep(const std::optional<std::string>& replay, const pc::PlayedGame& game) {
+  if (!replay || !kept) return;
+  std::string error;
+  if (!kept->keep(*replay, game, pc::local_date_now(), error) && !keep_failed) {
+    keep_failed = true;
+    std::fprintf(stderr, "velnox: %s; games are not kept in this run\n", error.c_str());
+  }
+}
+
+void keep_finished_game() {
+  const pc::PlayedGame game = pc::game_as_played(cutter->line_read());
+  keep(cutter->round_begins(pc::start_items()), game);
+}
+
+// A run ended on a game's last screens (the window closed at "GAME OVER" or
+// at the name's prompt) still finished that game: no wait lies between its
+// last wave and those screens.
+void keep_game_at_its_end() {
+  if (cutter == nullptr || velnox::next_wave()) return;
+  pc::PlayedGame game = pc::game_as_played(false);
+  keep(cutter->cut_at_game_over(), game);
+}
+
+// --games, --link, --replay: the kept games and replays instead of a run.
+std::optional<int> kept_command(const pc::Options& options, bool output_on_stdout) {
+  if (options.games) return pc::print_games(options);
+  if (!options.link.empty()) return pc::print_link(options);
+  if (options.replay.empty()) return std::nullopt;
+  if (!options.trace.empty() && !open_trace(options.trace)) return 2;
+  const int status = options.headless ? pc::replay_headless(options, output_on_stdout)
+                                      : pc::replay_in_window(options);
+  const bool trace_ok = close_trace();
+  return status == 0 && !trace_ok ? kOutputFailed : status;
+}
+
 // The program, once its standard descriptors are sure to be open.
 int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -167,16 +216,20 @@ int run(int argc, char** argv) {
 
   const pc::RunFiles files = pc::check_run_files(options);
   if (!files.ok) return 2;
+  if (const std::optional<int> status = kept_command(options, files.output_on_stdout)) {
+    return *status;
+  }
 
   pc::SettingsFile settings_file;
   const pc::Settings settings = read_settings(options, settings_file);
 
   bool skip_intro = options.skip_intro;
+  pc::Script start;  // what the script's first items set before the run
   std::unique_ptr<pc::Host> host;
   pc::HeadlessHost* headless = nullptr;
   if (options.headless) {
     std::unique_ptr<pc::HeadlessHost> made =
-        make_headless(options, skip_intro, files.output_on_stdout);
+        make_headless(options, skip_intro, files.output_on_stdout, start);
     if (!made) return pc::stop_requested() ? end_before_the_run() : 2;
     headless = made.get();
     host = std::move(made);
@@ -206,8 +259,18 @@ int run(int argc, char** argv) {
     recorder.abandon();
     return 2;
   }
+  // Games finished in the window are kept; without one, only with --keep.
+  const std::string kept_in = options.headless ? options.keep : pc::kept_folder(options);
+  pc::GameCutter game_cutter(options.record.empty() ? nullptr : &recorder);
+  if (!kept_in.empty()) {
+    kept = std::make_unique<pc::KeptGames>(kept_in);
+    cutter = &game_cutter;
+    pc::set_input_log(&game_cutter);
+    velnox::before_round = keep_finished_game;
+  }
 
   velnox::skip_intro = skip_intro;
+  pc::set_script_start(start);
   pc::set_host(host.get());
   run_started = true;
   int status = 0;
@@ -216,9 +279,12 @@ int run(int argc, char** argv) {
   } catch (const pc::ExitRequest& request) {
     status = request.status;
   }
+  keep_game_at_its_end();
   host->shutdown(status);
   pc::set_host(nullptr);
   pc::set_input_log(nullptr);
+  velnox::before_round = nullptr;
+  cutter = nullptr;
   bool failed = headless != nullptr && headless->outputs_failed();
   if (!recorder.close()) failed = true;
   if (!close_trace()) failed = true;

@@ -44,6 +44,19 @@ constexpr const char* kUsage =
     "                    their values, without the opening show\n"
     "  An output FILE of - is standard output; each option is given once.\n"
     "\n"
+    "Kept games and replays:\n"
+    "  --games           the kept games, best first\n"
+    "  --replay N|FILE|LINK\n"
+    "                    plays kept game N (its rank), a replay file or a\n"
+    "                    page's link again in the window; with --headless,\n"
+    "                    prints the score it reaches (status 2 when broken)\n"
+    "  --link N          the page's link that plays kept game N\n"
+    "  --page URL        the page's address in a link (default\n"
+    "                    http://localhost:8080/)\n"
+    "  --keep DIR        keep finished games in DIR instead of\n"
+    "                    $XDG_DATA_HOME/velnox; without a window nothing is\n"
+    "                    kept unless it is given\n"
+    "\n"
     "  -h, --help        this text\n"
     "  --version         the version\n";
 
@@ -76,6 +89,10 @@ constexpr FileOption kFileOptions[] = {
     {"--record", &Options::record, false},
     {"--trace", &Options::trace, false},
     {"--settings", &Options::settings, false},
+    {"--keep", &Options::keep, false},
+    {"--replay", &Options::replay, false},
+    {"--link", &Options::link, false},
+    {"--page", &Options::page, false},
 };
 
 struct SwitchOption {
@@ -88,7 +105,55 @@ constexpr SwitchOption kSwitches[] = {
     {"--square-pixels", &Options::square_pixels},
     {"--mute", &Options::mute},
     {"--skip-intro", &Options::skip_intro},
+    {"--games", &Options::games},
 };
+
+// The kept games' options: one of --games, --replay and --link at a time,
+// and none with the options of a played run that they would ignore.
+ParseResult check_kept_options(ParseResult r) {
+  const Options& o = r.options;
+  struct Action {
+    const char* name;
+    bool given;
+  };
+  const Action kActions[] = {
+      {"--games", o.games}, {"--replay", !o.replay.empty()}, {"--link", !o.link.empty()}};
+  const Action* action = nullptr;
+  for (const Action& a : kActions) {
+    if (!a.given) continue;
+    if (action != nullptr) return fail(std::string(a.name) + " cannot be used with " + action->name);
+    action = &a;
+  }
+  if (!o.page.empty() && o.link.empty()) return fail("--page needs --link");
+  if (action == nullptr) return r;
+  const std::string name = action->name;
+  // What a replay plays is the replay's: these would play something else.
+  struct Refused {
+    const char* name;
+    bool given;
+  };
+  const Refused kPlayed[] = {{"--script", !o.script.empty()}, {"--record", !o.record.empty()},
+                             {"--skip-intro", o.skip_intro}, {"--clock", o.clock_set}};
+  for (const Refused& p : kPlayed) {
+    if (p.given) return fail(std::string(p.name) + " cannot be used with " + name);
+  }
+  if (name != "--replay") {
+    const Refused kRun[] = {{"--headless", o.headless},       {"--shots", !o.shots.empty()},
+                            {"--sound-log", !o.sound_log.empty()}, {"--wav", !o.wav.empty()},
+                            {"--trace", !o.trace.empty()}};
+    for (const Refused& p : kRun) {
+      if (p.given) return fail(std::string(p.name) + " cannot be used with " + name);
+    }
+  } else if (!o.headless) {
+    const Refused kHeadless[] = {{"--shots", !o.shots.empty()},
+                                 {"--sound-log", !o.sound_log.empty()},
+                                 {"--wav", !o.wav.empty()}};
+    for (const Refused& p : kHeadless) {
+      if (p.given) return fail(std::string(p.name) + " needs --headless");
+    }
+  }
+  return r;
+}
 
 }  // namespace
 
@@ -199,10 +264,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     if (needs_headless && headless_only.empty()) headless_only = name;
   }
 
-  if (!o.headless && !headless_only.empty()) {
+  if (!o.headless && !headless_only.empty() && o.replay.empty()) {
     return fail(headless_only + " needs --headless");
   }
-  return r;
+  return check_kept_options(r);
 }
 
 }  // namespace pc

@@ -24,6 +24,11 @@ struct Options {
   int volume = -1;         // --volume N (SDL), 0..100; -1: the settings' or the default
   std::string settings;    // --settings FILE: the settings file instead of the usual one
   bool skip_intro = false; // --skip-intro
+  std::string keep;        // --keep DIR: where finished games are kept
+  bool games = false;      // --games: print the kept games
+  std::string replay;      // --replay N|FILE|LINK: play a kept or shared game
+  std::string link;        // --link N: print a kept game's link
+  std::string page;        // --page URL: the page's address in a link
 };
 
 struct ParseResult {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/replay.h"
 #include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "platform/gfx/hershey.h"
@@ -79,6 +80,9 @@ RunFiles check_run_files(const Options& o) {
   }
   std::vector<Named> inputs;
   if (!o.script.empty()) inputs.push_back({"--script", o.script, "the script", {}});
+  if (!o.replay.empty() && !replay_names_rank(o.replay) && !looks_like_link(o.replay)) {
+    inputs.push_back({"--replay", o.replay, "the replay", {}});
+  }
   const std::string pictures = data_file_path("VELNOX.BMP");
   if (!pictures.empty()) inputs.push_back({"the pictures", pictures, "the pictures", {}});
   for (int font = 1; font <= 4; ++font) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 
 namespace pc {
@@ -52,15 +55,77 @@ std::string quoted(std::string_view s) {
   return out + "\"";
 }
 
+// The record item's value: a score the game can hold, then the holder's
+// name, the rest of the line after one blank.
+std::string parse_record(std::string_view rest, Script& script) {
+  rest = trim_left(rest);
+  const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+  const std::string_view number = rest.substr(0, end);
+  rest.remove_prefix(end);
+  float score = 0.0f;
+  if (!parse_decimal(number, false, score) || score > 1.0e9f) {
+    return "record needs a score from 0 to 1000000000, not " + quoted(number);
+  }
+  if (!rest.empty()) rest.remove_prefix(1);
+  constexpr std::size_t kNameMost = 3;
+  if (rest.size() > kNameMost) return "record's name has more than 3 characters";
+  for (const char c : rest) {
+    if (c < 32 || c > 126) return "record's name holds a character that cannot be typed";
+  }
+  script.record = Script::Record{score, std::string(rest)};
+  return {};
+}
+
+// The carry item's pairs.
+std::string parse_carry(std::string_view rest, Script& script) {
+  bool any = false;
+  for (;;) {
+    const std::string_view name = next_word(rest);
+    if (name.empty() || name[0] == '#') break;
+    const std::string_view number = next_word(rest);
+    const CarriedName* known = nullptr;
+    for (const CarriedName& c : kCarriedNames) {
+      if (name == c.name) known = &c;
+    }
+    if (known == nullptr) return "carry names no such variable: " + quoted(name);
+    for (const Script::Carried& c : script.carried) {
+      if (c.name == name) return "carry names " + quoted(name) + " more than once";
+    }
+    float value = 0.0f;
+    const bool read = parse_decimal(number, true, value) && value >= -1.0e6f && value <= 1.0e6f;
+    const bool whole_ok = !known->whole || (value == std::trunc(value) && value >= -32768.0f &&
+                                            value <= 32767.0f);
+    if (!read || !whole_ok) {
+      return "carry needs a " + std::string(known->whole ? "whole number" : "number") + " for " +
+             quoted(name) + ", not " + quoted(number);
+    }
+    script.carried.push_back(Script::Carried{std::string(name), value});
+    any = true;
+  }
+  if (!any) return "carry needs a name and a value";
+  return {};
+}
+
 // Parses one line into `script`; returns an error message or "".
 // `seen` says whether an item came before this line, and is set when it
-// holds one.
-std::string parse_line(std::string_view line, Script& script, bool& seen) {
+// holds one; `played` the same for the items of input.
+std::string parse_line(std::string_view line, Script& script, bool& seen, bool& played) {
   std::string_view rest = line;
   const std::string_view item = next_word(rest);
   if (item.empty() || item[0] == '#') return {};
   const bool first = !seen;
   seen = true;
+
+  if (item == "record") {
+    if (played) return "record comes before every key, line, hold and time";
+    if (script.record) return "record is given more than once";
+    return parse_record(rest, script);
+  }
+  if (item == "carry") {
+    if (played) return "carry comes before every key, line, hold and time";
+    return parse_carry(rest, script);
+  }
+  if (item != "intro") played = true;
 
   if (item == "intro") {
     const std::string_view how = next_word(rest);
@@ -87,7 +152,7 @@ std::string parse_line(std::string_view line, Script& script, bool& seen) {
   } else if (item == "hold") {
     wanted = 2;
   } else {
-    return "unknown item " + quoted(item) + " (expected key, line, hold, time or intro)";
+    return "unknown item " + quoted(item) + " (expected key, line, hold or time)";
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);
@@ -118,6 +183,32 @@ std::string parse_line(std::string_view line, Script& script, bool& seen) {
 }
 
 }  // namespace
+
+bool parse_decimal(std::string_view text, bool negative_ok, float& value) {
+  std::string_view digits = text;
+  if (negative_ok && !digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  const auto all_digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 40 &&
+           std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(whole) || (point != std::string_view::npos && !all_digits(part))) return false;
+  // The program keeps the "C" locale, where strtof's decimal point is '.'.
+  const std::string copy(text);
+  value = std::strtof(copy.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
+std::string decimal_text(float value) {
+  char text[64] = "0";
+  for (int decimals = 0; decimals <= 12; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
 
 bool parse_flags(std::string_view text, uint8_t& flags) {
   if (text == "none") {
@@ -169,7 +260,7 @@ bool ScriptLines::take(std::string_view line, Script& script, std::string& error
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   if (number_ == 1 && line.substr(0, kMark.size()) == kMark) line.remove_prefix(kMark.size());
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::string message = parse_line(line, script, seen_);
+  const std::string message = parse_line(line, script, seen_, played_);
   if (!message.empty()) {
     error = "line " + std::to_string(number_) + ": " + message;
     return false;
@@ -189,6 +280,8 @@ bool parse_script(std::string_view text, Script& script, std::string& error) {
   script.holds.insert(script.holds.end(), parsed.holds.begin(), parsed.holds.end());
   script.times.insert(script.times.end(), parsed.times.begin(), parsed.times.end());
   if (parsed.skip_intro) script.skip_intro = parsed.skip_intro;
+  if (parsed.record) script.record = parsed.record;
+  script.carried.insert(script.carried.end(), parsed.carried.begin(), parsed.carried.end());
   return true;
 }
 

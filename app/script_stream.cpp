@@ -167,11 +167,17 @@ ScriptStream::Got ScriptStream::more(Want want, Script& into, std::size_t room,
     scratch_.keys.clear();
     scratch_.holds.clear();
     scratch_.times.clear();
+    const std::size_t carried = scratch_.carried.size();
     if (!lines_.take(line, scratch_, error)) {
       error = name_ + ": " + error;
       return Got::kError;
     }
+    // The items that set the run's start stay in scratch_ too, so that the
+    // reader still refuses a second one.
     if (scratch_.skip_intro) into.skip_intro = scratch_.skip_intro;
+    if (scratch_.record) into.record = scratch_.record;
+    into.carried.insert(into.carried.end(), scratch_.carried.begin() + static_cast<std::ptrdiff_t>(carried),
+                        scratch_.carried.end());
     const bool late_hold = gave_up_hold_ && !scratch_.holds.empty();
     const bool late_time = gave_up_time_ && !scratch_.times.empty();
     const bool late_key = dropping && !scratch_.keys.empty();
@@ -211,6 +217,8 @@ bool load_script(const std::string& path, Script& script, std::string& error) {
   script.holds.insert(script.holds.end(), all.holds.begin(), all.holds.end());
   script.times.insert(script.times.end(), all.times.begin(), all.times.end());
   if (all.skip_intro) script.skip_intro = all.skip_intro;
+  if (all.record) script.record = all.record;
+  script.carried.insert(script.carried.end(), all.carried.begin(), all.carried.end());
   return true;
 }
 

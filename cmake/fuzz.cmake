@@ -26,7 +26,7 @@ if(VELNOX_FUZZ)
                               PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 
   add_custom_target(velnox_fuzz)
-  foreach(name console_fuzz jhf_fuzz script_fuzz sprites_fuzz)
+  foreach(name console_fuzz jhf_fuzz link_fuzz script_fuzz sprites_fuzz)
     add_executable(${name} ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     target_compile_options(${name} PRIVATE ${VELNOX_WARNINGS} -fsanitize=fuzzer
@@ -43,7 +43,7 @@ if(VELNOX_FUZZ)
   # ./setup.sh test runs the targets for a time instead (fuzz_runs).
   enable_testing()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/crashes)
-  foreach(name console jhf script sprites)
+  foreach(name console jhf link script sprites)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found/${name})
     add_test(NAME Fuzz.${name}
       COMMAND ${name}_fuzz -runs=20000 -seed=1 -timeout=10

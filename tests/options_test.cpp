@@ -64,6 +64,24 @@ TEST(Options, SkipIntroInTheWindowAndHeadless) {
   EXPECT_EQ(parse({"--skip-intro=yes"}).exit_status, 2);
 }
 
+TEST(Options, KeptGamesAndReplays) {
+  pc::ParseResult r = parse({"--games", "--keep", "k"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_TRUE(r.options.games);
+  EXPECT_EQ(r.options.keep, "k");
+  r = parse({"--link", "3", "--page", "https://example.test/"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_EQ(r.options.link, "3");
+  EXPECT_EQ(r.options.page, "https://example.test/");
+  r = parse({"--headless", "--replay", "#r=abc", "--shots", "d", "--trace", "t.tsv"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_EQ(r.options.replay, "#r=abc");
+  r = parse({"--replay", "2", "--scale", "3", "--mute", "--trace", "t.tsv"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  r = parse({"--headless", "--script", "s.txt", "--keep", "k"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+}
+
 TEST(Options, HelpAndVersion) {
   pc::ParseResult r = parse({"--help"});
   ASSERT_TRUE(r.exit_status);
@@ -74,6 +92,9 @@ TEST(Options, HelpAndVersion) {
   EXPECT_NE(r.message.find("--trace FILE"), std::string::npos);
   EXPECT_NE(r.message.find("--volume N"), std::string::npos);
   EXPECT_NE(r.message.find("--settings FILE"), std::string::npos);
+  for (const char* kept : {"--games", "--replay N|FILE|LINK", "--link N", "--page URL", "--keep DIR"}) {
+    EXPECT_NE(r.message.find(kept), std::string::npos) << kept;
+  }
   r = parse({"--version"});
   ASSERT_TRUE(r.exit_status);
   EXPECT_EQ(*r.exit_status, 0);
@@ -131,7 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"control_bytes_in_value", {"--scale", "2\n\x07\x7f"}, "not '2\\x0A\\x07\\x7F'"},
                       BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"},
                       BadLine{"file_option_given_twice", {"--record", "a", "--record=b"}, "--record is given more than once"},
-                      BadLine{"scale_given_twice", {"--scale", "2", "--scale", "2"}, "--scale is given more than once"}),
+                      BadLine{"scale_given_twice", {"--scale", "2", "--scale", "2"}, "--scale is given more than once"},
+                      BadLine{"games_and_replay", {"--games", "--replay", "1"}, "--replay cannot be used with --games"},
+                      BadLine{"replay_and_link", {"--replay", "1", "--link", "2"}, "--link cannot be used with --replay"},
+                      BadLine{"replay_with_script", {"--headless", "--replay", "r.txt", "--script", "s.txt"},
+                              "--script cannot be used with --replay"},
+                      BadLine{"replay_with_record", {"--replay", "r.txt", "--record", "x.txt"},
+                              "--record cannot be used with --replay"},
+                      BadLine{"replay_with_skip_intro", {"--replay", "r.txt", "--skip-intro"},
+                              "--skip-intro cannot be used with --replay"},
+                      BadLine{"replay_in_the_window_with_shots", {"--replay", "r.txt", "--shots", "d"}, "--shots needs --headless"},
+                      BadLine{"games_headless", {"--games", "--headless"}, "--headless cannot be used with --games"},
+                      BadLine{"link_with_trace", {"--link", "1", "--trace", "t.tsv"}, "--trace cannot be used with --link"},
+                      BadLine{"page_without_link", {"--page", "http://x/"}, "--page needs --link"},
+                      BadLine{"games_with_value", {"--games=all"}, "--games takes no value"}),
     [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -109,6 +109,28 @@ TEST(Script, FlagNames) {
   }
 }
 
+// The record and carry items set the start a replay needs: the record, its
+// holder (the rest of the line, blanks and all) and the objects' places.
+TEST(Script, RecordAndCarryItemsBeforeTheInput) {
+  pc::Script s;
+  std::string error;
+  ASSERT_TRUE(pc::parse_script("intro skip\n# kept\nrecord 12300 A C\ncarry xp 152 yp 16.5 xb -3\n"
+                               "key space\n",
+                               s, error))
+      << error;
+  ASSERT_TRUE(s.record);
+  EXPECT_EQ(s.record->score, 12300.0f);
+  EXPECT_EQ(s.record->name, "A C");
+  ASSERT_EQ(s.carried.size(), 3u);
+  EXPECT_EQ(s.carried[1].name, "yp");
+  EXPECT_EQ(s.carried[1].value, 16.5f);
+  EXPECT_EQ(s.carried[2].value, -3.0f);
+  EXPECT_EQ(s.keys.size(), 1u);
+  pc::Script empty_name;
+  ASSERT_TRUE(pc::parse_script("record 0 \n", empty_name, error)) << error;
+  EXPECT_EQ(empty_name.record->name, "");
+}
+
 struct BadScript {
   const char* name;  // the row's test name
   const char* text;
@@ -130,7 +152,20 @@ TEST_P(ScriptErrors, NameTheLineAndKeepNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptErrors,
-    ::testing::Values(BadScript{"unknown_item", "jump 3\n", "line 1: unknown item \"jump\""},
+    ::testing::Values(BadScript{"record_after_a_key", "key a\nrecord 5000 QEV\n", "line 2: record comes before every key"},
+                      BadScript{"record_twice", "record 1 A\nrecord 2 B\n", "line 2: record is given more than once"},
+                      BadScript{"record_without_score", "record\n", "line 1: record needs a score"},
+                      BadScript{"record_negative", "record -5 QEV\n", "line 1: record needs a score"},
+                      BadScript{"record_huge", "record 99999999999 QEV\n", "line 1: record needs a score"},
+                      BadScript{"record_long_name", "record 5000 QEVX\n", "line 1: record's name has more than 3"},
+                      BadScript{"record_name_with_tab", "record 5000 A\tB\n", "line 1: record's name holds a character"},
+                      BadScript{"carry_unknown_name", "carry xa 3\n", "line 1: carry names no such variable"},
+                      BadScript{"carry_twice", "carry xp 3 xp 4\n", "line 1: carry names \"xp\" more than once"},
+                      BadScript{"carry_fraction_of_a_whole", "carry xv 3.5\n", "line 1: carry needs a whole number"},
+                      BadScript{"carry_without_value", "carry yb\n", "line 1: carry needs a number"},
+                      BadScript{"carry_empty", "carry\n", "line 1: carry needs a name and a value"},
+                      BadScript{"carry_after_a_hold", "hold none 1\ncarry xp 1\n", "line 2: carry comes before"},
+                      BadScript{"unknown_item", "jump 3\n", "line 1: unknown item \"jump\""},
                       BadScript{"item_in_capitals", "key a\n\nKEY b\n", "line 3: unknown item \"KEY\""},
                       BadScript{"key_without_argument", "key a\nkey\n", "line 2: \"key\" needs an argument"},
                       BadScript{"unknown_key_name", "key f11\n", "line 1: unknown key \"f11\""},
@@ -165,7 +200,7 @@ TEST(ScriptFile, LoadsAFileAndReportsMissingOnes) {
   EXPECT_EQ(codes(s), (std::vector<int>{'1', 'o', 'k', 13}));
   write_text(path, "key 1\nwait 3\n");
   EXPECT_FALSE(pc::load_script(path, s, error));
-  EXPECT_EQ(error, path + ": line 2: unknown item \"wait\" (expected key, line, hold, time or intro)");
+  EXPECT_EQ(error, path + ": line 2: unknown item \"wait\" (expected key, line, hold or time)");
   fs::remove(path);
 
   EXPECT_FALSE(pc::load_script(path, s, error));

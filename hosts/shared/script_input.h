@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/pc/keys.h"
@@ -22,6 +23,19 @@ struct Script {
   std::vector<HoldItem> holds;
   std::vector<int64_t> times;
   std::optional<bool> skip_intro;  // an intro item: skip (or play) the opening show
+  // A record item: the record and its holder the run starts with.
+  struct Record {
+    float score;
+    std::string name;  // at most 3 characters
+  };
+  std::optional<Record> record;
+  // Carry items: values of the game's variables as the game before left
+  // them, by name.
+  struct Carried {
+    std::string name;
+    float value;
+  };
+  std::vector<Carried> carried;
 };
 
 }  // namespace pc

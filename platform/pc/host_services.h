@@ -19,6 +19,10 @@ std::string data_file_path(const char* name);
 // keys). Returns false when the key was dropped.
 bool keyboard_push(uint8_t ascii, uint8_t scan);
 void keyboard_clear();
+// Takes the oldest key from the buffer without the game or the input log
+// seeing it (a replay being watched takes the watcher's keys so); false
+// when the buffer is empty.
+bool keyboard_pop(uint8_t& ascii, uint8_t& scan);
 
 // Whether gets is reading a line (the name prompt), so that a host whose
 // input has no letters can give Enter there.

@@ -145,6 +145,16 @@ bool keyboard_push(uint8_t ascii, uint8_t scan) {
   return true;
 }
 
+bool keyboard_pop(uint8_t& ascii, uint8_t& scan) {
+  if (buffer.count == 0) return false;
+  const KeyPress key = buffer.keys[buffer.head];
+  buffer.head = (buffer.head + 1) % kBufferKeys;
+  --buffer.count;
+  ascii = key.ascii;
+  scan = key.scan;
+  return true;
+}
+
 void keyboard_clear() {
   buffer.head = 0;
   buffer.count = 0;
