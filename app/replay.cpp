@@ -15,6 +15,7 @@
 #include "app/script.h"
 #include "game/flow.h"
 #include "game/state.h"
+#include "hosts/shared/deflate.h"
 #include "hosts/shared/inflate.h"
 #include "hosts/shared/outputs.h"
 #include "platform/gfx/gfx.h"

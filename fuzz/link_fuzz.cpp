@@ -9,6 +9,7 @@
 
 #include "app/replay.h"
 #include "fuzz/fuzz_support.h"
+#include "hosts/shared/deflate.h"
 #include "hosts/shared/inflate.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "app/kept_games.h"
 #include "app/replay.h"
+#include "hosts/shared/deflate.h"
 #include "hosts/shared/inflate.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"

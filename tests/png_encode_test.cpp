@@ -3,6 +3,7 @@
 // (with libpng) to the same pixels and palette that were given, for pictures
 // of every size and for the game's own screens, which take a few KB at most;
 // bad pictures give no file.
+#include "hosts/shared/deflate.h"
 #include "hosts/shared/png_encode.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-// Deflate and inflate after the format's own description: the compressor's
-// greedy matches through a hash of three bytes, the reader's canonical codes
-// decoded a bit at a time (replays are small).
+// Inflate after the format's own description: canonical codes decoded a bit
+// at a time (replays are small), and base64url.
 #include "hosts/shared/inflate.h"
 
 #include <array>
@@ -18,60 +17,6 @@ constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     
                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-// ---------------------------------------------------------------------------
-// Writing.
-
-class BitWriter {
- public:
-  void bits(uint32_t value, int count) {  // least significant bit first
-    for (int k = 0; k < count; ++k) bit((value >> k) & 1U);
-  }
-  void code(uint32_t code, int length) {  // Huffman codes: most significant first
-    for (int k = length - 1; k >= 0; --k) bit((code >> k) & 1U);
-  }
-  std::vector<uint8_t> done() {
-    if (used_ > 0) out_.push_back(acc_);
-    return std::move(out_);
-  }
-
- private:
-  void bit(uint32_t b) {
-    acc_ = static_cast<uint8_t>(acc_ | (b << used_));
-    if (++used_ == 8) {
-      out_.push_back(acc_);
-      acc_ = 0;
-      used_ = 0;
-    }
-  }
-  std::vector<uint8_t> out_;
-  uint8_t acc_ = 0;
-  int used_ = 0;
-};
-
-// A literal or length symbol in the fixed codes.
-void fixed_symbol(BitWriter& w, int symbol) {
-  if (symbol < 144) {
-    w.code(static_cast<uint32_t>(0x30 + symbol), 8);
-  } else if (symbol < 256) {
-    w.code(static_cast<uint32_t>(0x190 + symbol - 144), 9);
-  } else if (symbol < 280) {
-    w.code(static_cast<uint32_t>(symbol - 256), 7);
-  } else {
-    w.code(static_cast<uint32_t>(0xC0 + symbol - 280), 8);
-  }
-}
-
-void match(BitWriter& w, int length, int distance) {
-  int l = 28;
-  while (kLenBase[l] > length) --l;
-  fixed_symbol(w, 257 + l);
-  w.bits(static_cast<uint32_t>(length - kLenBase[l]), kLenExtra[l]);
-  int d = 29;
-  while (kDistBase[d] > distance) --d;
-  w.code(static_cast<uint32_t>(d), 5);
-  w.bits(static_cast<uint32_t>(distance - kDistBase[d]), kDistExtra[d]);
-}
 
 // ---------------------------------------------------------------------------
 // Reading.
@@ -286,57 +231,6 @@ int sextet(char c) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> deflate_raw(std::string_view data) {
-  constexpr std::size_t kWindow = 32768, kMaxLen = 258, kMinLen = 3;
-  constexpr int kHashBits = 15, kChain = 64;
-  std::vector<int64_t> head(std::size_t{1} << kHashBits, -1);
-  std::vector<int64_t> prev(data.size(), -1);
-  const auto hash = [&](std::size_t p) {
-    const uint32_t v = static_cast<uint8_t>(data[p]) | (static_cast<uint8_t>(data[p + 1]) << 8) |
-                       (static_cast<uint8_t>(data[p + 2]) << 16);
-    return (v * 2654435761U) >> (32 - kHashBits);
-  };
-  const auto insert = [&](std::size_t p) {
-    if (p + kMinLen > data.size()) return;
-    const uint32_t h = hash(p);
-    prev[p] = head[h];
-    head[h] = static_cast<int64_t>(p);
-  };
-  BitWriter w;
-  w.bits(1, 1);  // the last block
-  w.bits(1, 2);  // fixed codes
-  std::size_t p = 0;
-  while (p < data.size()) {
-    std::size_t best = 0, best_dist = 0;
-    if (p + kMinLen <= data.size()) {
-      int64_t c = head[hash(p)];
-      for (int tries = 0; c >= 0 && tries < kChain; ++tries, c = prev[static_cast<std::size_t>(c)]) {
-        const std::size_t q = static_cast<std::size_t>(c);
-        if (p - q > kWindow) break;
-        std::size_t len = 0;
-        const std::size_t most = std::min(kMaxLen, data.size() - p);
-        while (len < most && data[q + len] == data[p + len]) ++len;
-        if (len > best) {
-          best = len;
-          best_dist = p - q;
-          if (len == most) break;
-        }
-      }
-    }
-    if (best >= kMinLen) {
-      match(w, static_cast<int>(best), static_cast<int>(best_dist));
-      for (std::size_t k = 0; k < best; ++k) insert(p + k);
-      p += best;
-    } else {
-      fixed_symbol(w, static_cast<uint8_t>(data[p]));
-      insert(p);
-      ++p;
-    }
-  }
-  fixed_symbol(w, 256);
-  return w.done();
-}
 
 bool inflate_raw(const std::vector<uint8_t>& in, std::size_t limit, std::string& out,
                  std::string& error) {

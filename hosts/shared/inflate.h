@@ -1,6 +1,6 @@
-// Raw deflate streams (no zlib or gzip wrapper), as the browser's
-// CompressionStream('deflate-raw') makes and DecompressionStream reads, made
-// and read without a library: replays travel in links this way.
+// Raw deflate streams (no zlib or gzip wrapper) read without a library, as
+// the browser's CompressionStream('deflate-raw') makes them and deflate.h
+// does, and base64url: replays travel in links this way.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,6 @@
 #include <vector>
 
 namespace pc {
-
-// `data` compressed: matches found back over the last 32 KiB, written in
-// the fixed codes in one block.
-std::vector<uint8_t> deflate_raw(std::string_view data);
 
 // Decompresses a raw deflate stream of all three block kinds. False with a
 // reason in `error` when it is not deflate, ends early, is followed by more

@@ -1,6 +1,6 @@
 // Indexed PNG pictures made in memory without any library: 8 bits a pixel,
 // each pixel's value its colour number in the palette, the image data
-// compressed with deflate (LZ77 matches and Huffman codes of its own). The
+// compressed with deflate (deflate.h). The
 // hosts' shots, the window's screenshots and the page's screenshot button
 // all take their files from here.
 #pragma once
@@ -19,9 +19,5 @@ std::vector<uint8_t> encode_indexed_png(const uint8_t* pixels, int width, int he
 
 // The screen shown now (shown_screen.h) as such a file.
 std::vector<uint8_t> encode_shown_screen();
-
-// The zlib stream (RFC 1950) of `data`: one deflate block with its own
-// Huffman codes. Given for the tests, which inflate it independently.
-std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data);
 
 }  // namespace pc
