@@ -19,6 +19,7 @@
 namespace velnox {
 
 void (*after_frame)() = nullptr;
+void (*before_round)() = nullptr;
 bool skip_intro = false;
 int game_number = 0;
 int wave_number = 0;
@@ -133,6 +134,7 @@ int main() {
   // The final key of a game starts the next one, the record kept. The run
   // ends through pc::exit: Ctrl-C at a key wait, or the window closing.
   for (;;) {
+    if (before_round != nullptr) before_round();
     // The menus draw in the colour in force: the intro's 3 in the first round,
     // and 3 again after a game's end has left its prompt's colour 1.
     gfx::setcolor(3);

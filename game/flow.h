@@ -33,4 +33,11 @@ extern bool skip_intro;
 // game's variables (for a frame trace and for tests).
 extern void (*after_frame)();
 
+// When set, called as each round of menus and game begins: the first after
+// the opening screens, each later one once the key that ends a game's last
+// screen is taken, with that game's final state still in the variables
+// (game_number is then the game that ended). The front end keeps finished
+// games through it.
+extern void (*before_round)();
+
 }  // namespace velnox

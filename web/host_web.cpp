@@ -83,7 +83,24 @@ const char* screen_digits(int& width, int& height) {
 
 std::vector<uint8_t> png;
 
+// A replay being watched: the page's keys do not go in; Esc ends it.
+bool watching = false;
+bool end_asked = false;
+constexpr uint8_t kEsc = 27;
+
+// What the page's keys do while a replay is watched: none goes into the
+// buffer, and Esc asks the run to end.
+bool watched_key(uint8_t ascii) {
+  if (ascii == kEsc) end_asked = true;
+  return false;
+}
+
 }  // namespace
+
+void web_watching(bool on) {
+  watching = on;
+  end_asked = false;
+}
 
 double web_now_ms() { return emscripten_get_now(); }
 
@@ -111,6 +128,7 @@ WebHost::WebHost(WebConfig config)
 }
 
 void WebHost::flush() {
+  if (config_.virtual_time) return;
   if (!changes_.empty()) {
     web_speaker(changes_.data(), static_cast<int>(changes_.size() / 2));
     changes_.clear();
@@ -124,6 +142,7 @@ void WebHost::flush() {
 
 void WebHost::wait(unsigned ms) {
   waited_ms_ += ms;
+  if (config_.virtual_time) return;
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.wait(now, ms);
@@ -133,6 +152,8 @@ void WebHost::wait(unsigned ms) {
 }
 
 void WebHost::sync_input() {
+  if (config_.virtual_time) return;
+  if (config_.watch && end_asked) pc::exit(0);
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.before_input(now);
@@ -167,7 +188,8 @@ void WebHost::wait_for_key() {
 
 uint8_t WebHost::flags() {
   sync_input();
-  auto f = static_cast<uint8_t>(web_flags());
+  // A replay plays with its own flags only.
+  auto f = static_cast<uint8_t>(config_.virtual_time || config_.watch ? 0 : web_flags());
   if (config_.scripted && !holds_.empty()) {
     HoldItem& hold = holds_.front();
     f = static_cast<uint8_t>(f | hold.flags);
@@ -194,18 +216,21 @@ int64_t WebHost::clock_seconds() {
 }
 
 void WebHost::speaker(unsigned hz) {
-  if (hz == hz_) return;
+  if (hz == hz_ || config_.virtual_time) return;
   hz_ = hz;
   changes_.push_back(static_cast<double>(run_.game_ns()) / 1e6);
   changes_.push_back(static_cast<double>(hz));
 }
 
-void WebHost::line_input(bool on) { web_line(on ? 1 : 0); }
+void WebHost::line_input(bool on) {
+  if (!config_.virtual_time && !config_.watch) web_line(on ? 1 : 0);
+}
 
 void WebHost::shutdown(int status) {
   (void)status;
   if (shut_) return;
   shut_ = true;
+  if (config_.virtual_time) return;
   speaker(0);
   flush();
   web_key_wait(0);
@@ -226,6 +251,7 @@ extern "C" {
 
 // A key as the PC gives it; 1 when it went into the buffer.
 EMSCRIPTEN_KEEPALIVE int velnox_key(int ascii, int scan) {
+  if (pc::watching) return pc::watched_key(static_cast<uint8_t>(ascii)) ? 1 : 0;
   return pc::push(static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)) ? 1 : 0;
 }
 
