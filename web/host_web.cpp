@@ -85,6 +85,7 @@ std::vector<uint8_t> png;
 
 // A replay being watched: the page's keys do not go in; Esc ends it.
 bool watching = false;
+// The page asked the run to end (Esc in a replay, or another run to start).
 bool end_asked = false;
 constexpr uint8_t kEsc = 27;
 
@@ -121,6 +122,7 @@ WebHost::WebHost(WebConfig config)
       times_(config_.script.times.begin(), config_.script.times.end()),
       run_(refresh_ns),
       origin_ns_(real_ns()) {
+  end_asked = false;
   run_.start(origin_ns_);
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
@@ -153,7 +155,7 @@ void WebHost::wait(unsigned ms) {
 
 void WebHost::sync_input() {
   if (config_.virtual_time) return;
-  if (config_.watch && end_asked) pc::exit(0);
+  if (end_asked) pc::exit(0);
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.before_input(now);
@@ -181,7 +183,8 @@ void WebHost::wait_for_key() {
   const uint64_t before = keys_pushed;
   flush();
   web_key_wait(1);
-  while (keys_pushed == before) web_wait_input();
+  while (keys_pushed == before && !end_asked) web_wait_input();
+  if (end_asked) pc::exit(0);
   web_key_wait(0);
   run_.after_input_wait(real_ns());
 }
@@ -254,6 +257,10 @@ EMSCRIPTEN_KEEPALIVE int velnox_key(int ascii, int scan) {
   if (pc::watching) return pc::watched_key(static_cast<uint8_t>(ascii)) ? 1 : 0;
   return pc::push(static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)) ? 1 : 0;
 }
+
+// Ends the run going on at its next read of the input (the page watches a
+// replay instead, or starts another run).
+EMSCRIPTEN_KEEPALIVE void velnox_end_run() { pc::end_asked = true; }
 
 // A printable character (as typed on a US keyboard), or a key name as the
 // script's `key` item takes it.

@@ -2,6 +2,7 @@
 #include "web/round_log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/flow.h"
@@ -45,18 +46,24 @@ RoundStart round_start_now() {
 }
 
 void set_round_start(const RoundStart& s) {
-  velnox::rec = static_cast<float>(s.record);
-  std::memset(velnox::hig, 0, sizeof velnox::hig);
-  std::memcpy(velnox::hig, s.holder.data(), std::min<std::size_t>(3, s.holder.size()));
-  const auto whole = [](double v) {
-    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+  if (!std::isnan(s.record)) {
+    velnox::rec = static_cast<float>(s.record);
+    std::memset(velnox::hig, 0, sizeof velnox::hig);
+    std::memcpy(velnox::hig, s.holder.data(), std::min<std::size_t>(3, s.holder.size()));
+  }
+  // A value not given (NaN) stays as the game starts it.
+  const auto whole = [](int16_t& to, double v) {
+    if (!std::isnan(v)) to = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
   };
-  velnox::xp = whole(s.carried[0]);
-  velnox::yp = static_cast<float>(s.carried[1]);
-  velnox::xv = whole(s.carried[2]);
-  velnox::yv = static_cast<float>(s.carried[3]);
-  velnox::xb = whole(s.carried[4]);
-  velnox::yb = static_cast<float>(s.carried[5]);
+  const auto real = [](float& to, double v) {
+    if (!std::isnan(v)) to = static_cast<float>(v);
+  };
+  whole(velnox::xp, s.carried[0]);
+  real(velnox::yp, s.carried[1]);
+  whole(velnox::xv, s.carried[2]);
+  real(velnox::yv, s.carried[3]);
+  whole(velnox::xb, s.carried[4]);
+  real(velnox::yb, s.carried[5]);
 }
 
 RoundGame round_game_now(bool named) {

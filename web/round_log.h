@@ -26,7 +26,8 @@ struct RoundStart {
 
 // The game's state as it stands, as a round's start.
 RoundStart round_start_now();
-// Sets the game's state to a round's start.
+// Sets the game's state to a round's start; a NaN record or value leaves
+// the game's own.
 void set_round_start(const RoundStart& start);
 
 // The game that a round played, from the game's variables at its end.
