@@ -85,8 +85,8 @@ struct KeptRun {
 };
 KeptRun kept;
 
-void hand_game(const std::string& body, const pc::RoundStart& start) {
-  const pc::RoundGame g = pc::round_game_now(kept.log->line_read());
+void hand_game(const std::string& body, const pc::RoundStart& start, bool named) {
+  const pc::RoundGame g = pc::round_game_now(named);
   web_game_ended(body.c_str(), start.record, start.holder.c_str(), start.carried.data(), g.score,
                  g.enemies, g.waves, g.speed, g.difficulty, g.name.c_str());
 }
@@ -94,9 +94,12 @@ void hand_game(const std::string& body, const pc::RoundStart& start) {
 pc::RoundStart round_start;  // the start of the round going on
 
 void kept_round() {
+  // Whether the round that ended read the record holder's name, before the
+  // new round forgets it.
+  const bool named = kept.log->line_read();
   const std::string body = kept.log->round_begins();
   if (velnox::game_number > 0) {
-    hand_game(body, round_start);
+    hand_game(body, round_start, named);
     if (kept.kind == kWatch || kept.kind == kCheck) pc::exit(0);
   }
   round_start = pc::round_start_now();

@@ -204,6 +204,7 @@ export function installKept(p) {
     window.velnoxKept = {
       keptGames, keepGame, rawIndex, forgetAll, showList, formatReplay, replayFragment,
       check: (text) => checkReplay(text).then((r) => r.game),
+      checkFragment: (f) => replayFromFragment(f).then(checkReplay).then((r) => r.game),
       open: (text) => open(async () => text),
       openFragment: (fragment) => open(() => replayFromFragment(fragment)),
       message: () => ($('kept-message').hidden ? '' : $('kept-message').textContent),

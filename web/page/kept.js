@@ -33,7 +33,7 @@ function done(tx) {
 // A transaction's end, awaited last: its failure is said there, not also as
 // a promise nobody waited for.
 function ending(tx) {
-  const finished = ending(tx);
+  const finished = done(tx);
   finished.catch(() => {});
   return finished;
 }
