@@ -160,10 +160,12 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
       const outside = `#r=${base64url(deflateRawSync(game.replay))}`;
       // The list's replay, the page's link and the outside link play side
       // by side; the player's keys held meanwhile do not play.
+      let banner = '';
       const inPage = (async () => {
         const shots = await watched(gp, async () => {
           await gp.page.locator('#kept-list li button', { hasText: 'assistir' }).first().click();
           await gp.waitFor(() => !document.getElementById('replay-banner').hidden, undefined, MINUTE);
+          banner = await gp.page.locator('#replay-banner').textContent();
           await gp.page.keyboard.down('ShiftRight');
           await gp.page.keyboard.down('Alt');
           await gp.page.keyboard.press('Space');
@@ -181,7 +183,6 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
           await lp.close();
         }
       };
-      const banner = await gp.page.locator('#replay-banner').textContent();
       const [mine, byPage, byOutside] = await Promise.all([inPage, linked(fragment), linked(outside)]);
       await t.test('"assistir" plays the headless host\'s screens, the page saying so, the keys held not playing', () => {
         assert.match(banner, new RegExp(`replay: ${Math.round(played.score)} pontos`));
@@ -200,7 +201,7 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
         assert.equal(zlib.score, played.score);
       });
       await t.test('a chosen file is watched, and Esc ends it', async () => {
-        await gp.eval(() => { window.velnoxTest.status = null; });
+        await gp.eval(() => { window.velnoxTest.status = null; window.velnoxTest.keyReads = []; });
         await gp.page.locator('#replay-file').setInputFiles(
           { name: 'velnox.txt', mimeType: 'text/plain', buffer: Buffer.from(game.replay) });
         await gp.waitFor(() => window.velnoxKept.watching() && window.velnoxTest.keyReads.length > 2, undefined, MINUTE);
@@ -304,13 +305,17 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
   });
 
   test('a full quota leaves the game playable, with one message', { timeout: 4 * MINUTE }, async () => {
-    const gp = await GamePage.open(browser, server.url);
+    // A quota of a kilobyte, set before the page first opens its storage
+    // (Chromium holds an origin's quota from then on; 0 would lift it).
+    const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+    const gp = new GamePage(context, server.url);
+    gp.page = await context.newPage();
+    gp.page.on('console', (m) => { if (m.type() === 'error') gp.errors.push(`console: ${m.text()}`); });
+    gp.page.on('pageerror', (e) => gp.errors.push(`page error: ${e.message}`));
+    const cdp = await context.newCDPSession(gp.page);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(server.url).origin, quotaSize: 1024 });
     try {
-      // A quota of a kilobyte, taken up by the page's own use (0 would
-      // lift the override).
-      const cdp = await gp.context.newCDPSession(gp.page);
-      await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(server.url).origin, quotaSize: 1024 });
-      await gp.page.reload();
+      await gp.page.goto(`${server.url}index.html?test`);
       await gp.waitFor(() => window.velnoxTest?.ready === true, undefined, MINUTE);
       // Two quick games in one run: neither can be kept, the second is played
       // all the same, and the message is said once.
