@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "game/flow.h"
@@ -11,28 +12,15 @@
 namespace pc {
 namespace {
 
-// A flags word as the script's hold item reads it (the recorder's words;
-// the recorder itself writes files, which the page has none of).
-std::string flags_word(uint8_t flags) {
-  struct Bit {
-    uint8_t bit;
-    const char* name;
-  };
-  constexpr Bit kBits[] = {
-      {kRightShift, "rshift"}, {kLeftShift, "lshift"}, {kCtrl, "ctrl"}, {kAlt, "alt"}};
-  std::string out;
-  for (const Bit& b : kBits) {
-    if ((flags & b.bit) == 0) continue;
-    if (!out.empty()) out += '+';
-    out += b.name;
-  }
-  return out.empty() ? "none" : out;
-}
-
-std::string key_line(KeyPress key) {
-  const std::string name = key_name(key.ascii, key.scan);
-  return name.empty() ? std::string{} : "key " + name + "\n";
-}
+// The flags words of the script's hold item, by the four flags' value (the
+// recorder's words; the recorder itself writes files, which the page has
+// none of).
+constexpr const char* kFlagWords[16] = {
+    "none",         "rshift",              "lshift",              "rshift+lshift",
+    "ctrl",         "rshift+ctrl",         "lshift+ctrl",         "rshift+lshift+ctrl",
+    "alt",          "rshift+alt",          "lshift+alt",          "rshift+lshift+alt",
+    "ctrl+alt",     "rshift+ctrl+alt",     "lshift+ctrl+alt",     "rshift+lshift+ctrl+alt"};
+static_assert(kRightShift == 1 && kLeftShift == 2 && kCtrl == 4 && kAlt == 8);
 
 }  // namespace
 
@@ -79,9 +67,16 @@ RoundGame round_game_now(bool named) {
   return g;
 }
 
+// One item of the form "WORD TEXT NUMBER\n" appended.
+void RoundLog::item(const char* format, const char* text, int64_t number) {
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, format, text, static_cast<long long>(number));
+  if (n > 0) items_.append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+}
+
 void RoundLog::end_hold() {
   if (!holding_) return;
-  items_ += "hold " + flags_word(hold_flags_) + " " + std::to_string(hold_reads_) + "\n";
+  item("hold %s %lld\n", kFlagWords[hold_flags_ & 0x0F], hold_reads_);
   holding_ = false;
 }
 
@@ -91,9 +86,9 @@ std::string RoundLog::round_begins() {
   if (in_round_) {
     // The loading's key and the values screen's: the first and the last
     // taken before the first round (the opening show's keys lie between).
-    if (!opening_.empty()) body += key_line(opening_.front());
-    if (opening_.size() > 1) body += key_line(opening_.back());
-    body += items_;
+    std::swap(body, items_);
+    if (opening_.size() > 1) add_key(opening_.back(), body, true);
+    if (!opening_.empty()) add_key(opening_.front(), body, true);
   }
   in_round_ = true;
   items_.clear();
@@ -108,8 +103,15 @@ void RoundLog::key(KeyPress key) {
     return;
   }
   end_hold();
-  const std::string item = key_line(key);
-  items_ += item.empty() ? "# a key with no name\n" : item;
+  add_key(key, items_, false);
+}
+
+// A key item at the end of `to` (or at its start).
+void RoundLog::add_key(KeyPress key, std::string& to, bool first) {
+  std::string line = key_name(key.ascii, key.scan);
+  line = line.empty() ? std::string("# a key with no name\n") : "key " + line + '\n';
+  if (first) to.insert(0, line);
+  else to += line;
 }
 
 void RoundLog::begin_line(std::size_t limit) {
@@ -139,7 +141,7 @@ void RoundLog::time(int64_t seconds) {
   if (next_ != nullptr) next_->time(seconds);
   if (!in_round_) return;
   end_hold();
-  items_ += "time " + std::to_string(seconds) + "\n";
+  item("%stime %lld\n", "", seconds);
 }
 
 }  // namespace pc

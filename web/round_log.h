@@ -61,6 +61,8 @@ class RoundLog final : public InputLog {
 
  private:
   void end_hold();
+  void item(const char* format, const char* text, int64_t number);
+  static void add_key(KeyPress key, std::string& to, bool first);
 
   InputLog* next_;
   bool in_round_ = false;
