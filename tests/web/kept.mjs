@@ -177,6 +177,7 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
       const linked = async (f) => {
         const lp = await GamePage.open(browser, server.url, { query: `test${f}` });
         try {
+          await lp.waitFor(() => window.velnoxTest?.ready === true, undefined, MINUTE);
           await lp.ended(8 * MINUTE);
           return { shots: await lp.shots(), kept: await lp.eval(() => window.velnoxKept.keptGames()), errors: lp.errors };
         } finally {
