@@ -11,7 +11,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -400,6 +400,40 @@ describe('the page as an app', { concurrency: true }, () => {
     assert.equal(cached.loaded, true, 'the page loads offline from its cache');
     assert.equal(cached.waves[0], 1, 'a game plays its first wave');
     assert.equal(blocked.loaded, false, 'without its service worker the page does not load offline');
+  });
+
+  test('a new build\'s service worker replaces the old cache once no page of the old one is open',
+  { timeout: 2 * MINUTE }, async () => {
+    const folder = mkdtempSync(path.join(tmpdir(), 'velnox-page-'));
+    cpSync(opts.page, folder, { recursive: true });
+    const own = await serveFolder(folder);
+    const context = await browser.newContext();
+    try {
+      const caches = (page) => page.evaluate(() => caches.keys());
+      const old = readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/const CACHE = '([^']+)'/)[1];
+      let page = await context.newPage();
+      await page.goto(`${own.url}index.html`);
+      await controlled(page);
+      assert.deepEqual(await caches(page), [old]);
+      // The next build: another cache name.
+      const next = 'velnox-0123456789abcdef';
+      assert.notEqual(next, old);
+      const sw = path.join(folder, 'sw.js');
+      writeFileSync(sw, readFileSync(sw, 'utf8').replace(old, next));
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !!r.waiting),
+        null, { timeout: MINUTE, polling: 100 });
+      assert.ok((await caches(page)).includes(old), 'the old cache stays while its page is open');
+      await page.close();
+      page = await context.newPage();
+      await page.goto(`${own.url}index.html`);
+      await page.waitForFunction((n) => caches.keys().then((k) => k.length === 1 && k[0] === n), next,
+        { timeout: MINUTE, polling: 100 });
+    } finally {
+      await context.close();
+      await own.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test('the service worker\'s cache is named after this build\'s files and lists every file of the page', () => {
