@@ -83,6 +83,15 @@ if(VELNOX_NODE)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 LABELS "web;realtime" TIMEOUT 1200
     PROCESSORS 2)
+  # The kept games, replays and links, and the page installed and offline
+  # (tests/web/kept.mjs).
+  add_test(NAME Web.Kept
+    COMMAND ${VELNOX_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/kept.mjs
+      --page ${VELNOX_WEB_PAGE} --velnox $<TARGET_FILE:velnox> --bot $<TARGET_FILE:velnox_record_bot>
+      --data ${CMAKE_BINARY_DIR}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(Web.Kept PROPERTIES SKIP_RETURN_CODE 77 LABELS "web;realtime" TIMEOUT 1200
+    PROCESSORS 2)
 endif()
 
 # The build itself: a user's build never inherits warnings as errors from

@@ -83,7 +83,25 @@ const char* screen_digits(int& width, int& height) {
 
 std::vector<uint8_t> png;
 
+// A replay being watched: the page's keys do not go in; Esc ends it.
+bool watching = false;
+// The page asked the run to end (Esc in a replay, or another run to start).
+bool end_asked = false;
+constexpr uint8_t kEsc = 27;
+
+// What the page's keys do while a replay is watched: none goes into the
+// buffer, and Esc asks the run to end.
+bool watched_key(uint8_t ascii) {
+  if (ascii == kEsc) end_asked = true;
+  return false;
+}
+
 }  // namespace
+
+void web_watching(bool on) {
+  watching = on;
+  end_asked = false;
+}
 
 double web_now_ms() { return emscripten_get_now(); }
 
@@ -104,6 +122,7 @@ WebHost::WebHost(WebConfig config)
       times_(config_.script.times.begin(), config_.script.times.end()),
       run_(refresh_ns),
       origin_ns_(real_ns()) {
+  end_asked = false;
   run_.start(origin_ns_);
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
@@ -111,6 +130,7 @@ WebHost::WebHost(WebConfig config)
 }
 
 void WebHost::flush() {
+  if (config_.virtual_time) return;
   if (!changes_.empty()) {
     web_speaker(changes_.data(), static_cast<int>(changes_.size() / 2));
     changes_.clear();
@@ -124,6 +144,7 @@ void WebHost::flush() {
 
 void WebHost::wait(unsigned ms) {
   waited_ms_ += ms;
+  if (config_.virtual_time) return;
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.wait(now, ms);
@@ -133,6 +154,8 @@ void WebHost::wait(unsigned ms) {
 }
 
 void WebHost::sync_input() {
+  if (config_.virtual_time) return;
+  if (end_asked) pc::exit(0);
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.before_input(now);
@@ -160,14 +183,16 @@ void WebHost::wait_for_key() {
   const uint64_t before = keys_pushed;
   flush();
   web_key_wait(1);
-  while (keys_pushed == before) web_wait_input();
+  while (keys_pushed == before && !end_asked) web_wait_input();
+  if (end_asked) pc::exit(0);
   web_key_wait(0);
   run_.after_input_wait(real_ns());
 }
 
 uint8_t WebHost::flags() {
   sync_input();
-  auto f = static_cast<uint8_t>(web_flags());
+  // A replay plays with its own flags only.
+  auto f = static_cast<uint8_t>(config_.virtual_time || config_.watch ? 0 : web_flags());
   if (config_.scripted && !holds_.empty()) {
     HoldItem& hold = holds_.front();
     f = static_cast<uint8_t>(f | hold.flags);
@@ -194,18 +219,21 @@ int64_t WebHost::clock_seconds() {
 }
 
 void WebHost::speaker(unsigned hz) {
-  if (hz == hz_) return;
+  if (hz == hz_ || config_.virtual_time) return;
   hz_ = hz;
   changes_.push_back(static_cast<double>(run_.game_ns()) / 1e6);
   changes_.push_back(static_cast<double>(hz));
 }
 
-void WebHost::line_input(bool on) { web_line(on ? 1 : 0); }
+void WebHost::line_input(bool on) {
+  if (!config_.virtual_time && !config_.watch) web_line(on ? 1 : 0);
+}
 
 void WebHost::shutdown(int status) {
   (void)status;
   if (shut_) return;
   shut_ = true;
+  if (config_.virtual_time) return;
   speaker(0);
   flush();
   web_key_wait(0);
@@ -226,8 +254,13 @@ extern "C" {
 
 // A key as the PC gives it; 1 when it went into the buffer.
 EMSCRIPTEN_KEEPALIVE int velnox_key(int ascii, int scan) {
+  if (pc::watching) return pc::watched_key(static_cast<uint8_t>(ascii)) ? 1 : 0;
   return pc::push(static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)) ? 1 : 0;
 }
+
+// Ends the run going on at its next read of the input (the page watches a
+// replay instead, or starts another run).
+EMSCRIPTEN_KEEPALIVE void velnox_end_run() { pc::end_asked = true; }
 
 // A printable character (as typed on a US keyboard), or a key name as the
 // script's `key` item takes it.

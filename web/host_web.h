@@ -24,6 +24,11 @@ struct WebConfig {
   bool clock_set = false;  // clock_seconds starts here (else the page's date)
   int64_t clock = 0;
   bool test = false;  // shots and key reads are handed to the page's test hook
+  // A replay checked: the waits take no real time and the page is not
+  // called (no screen, sound, flags or keys of its own).
+  bool virtual_time = false;
+  // A replay watched: the page's keys and flags do not play (Esc ends it).
+  bool watch = false;
 };
 
 class WebHost final : public Host {
@@ -31,7 +36,9 @@ class WebHost final : public Host {
   explicit WebHost(WebConfig config);
 
   // The game clock from the run's start.
-  int64_t now_ms() override { return (run_.game_ns() - origin_ns_) / 1'000'000; }
+  int64_t now_ms() override {
+    return config_.virtual_time ? waited_ms_ : (run_.game_ns() - origin_ns_) / 1'000'000;
+  }
   void wait(unsigned ms) override;
   void wait_for_key() override;
   uint8_t flags() override;
@@ -68,5 +75,9 @@ class WebHost final : public Host {
 double web_now_ms();
 void web_trace_line(const std::string& line);
 void web_report_error(const std::string& text);
+
+// While a replay is watched the page's keys are refused; Esc asks the run to
+// end, which it does at its next read of the input.
+void web_watching(bool on);
 
 }  // namespace pc

@@ -175,8 +175,10 @@ test('the test server serves the page\'s folder and nothing outside it', async (
 // --- The page's weight ------------------------------------------------------
 
 // What the page may weigh, all the files a player's page loads (the sound's
-// too) counted once: as served, and gzipped one by one.
-const WEIGHT_BUDGET_KB = 400;
+// too, and what its service worker caches) counted once: as served, and
+// gzipped one by one. The kept games and replays take some 40 KB of it as
+// served (12 KB gzipped); gzipped, the whole stays within 150 KB.
+const WEIGHT_BUDGET_KB = 450;
 const GZIPPED_BUDGET_KB = 150;
 
 test(`the page a player opens weighs under ${WEIGHT_BUDGET_KB} KB, ${GZIPPED_BUDGET_KB} KB gzipped`, async () => {

@@ -6,9 +6,11 @@
 import {installAudio, speaker, startAudio} from './audio.js';
 import {installButtons, showEnded} from './buttons.js';
 import {M, setModule} from './game.js';
+import {gameEnded, installKept, prepareRun, runEnded} from './kept-ui.js';
+import {registerOffline} from './offline.js';
 import {installGamepads} from './gamepad.js';
 import {
-  gesture, heldFlags, mode, onGesture, onMode, releaseAll, setMode, waitInput,
+  gesture, heldFlags, inputArrived, mode, onGesture, onMode, releaseAll, setMode, waitInput,
 } from './input.js';
 import {installKeys} from './keys.js';
 import {installScreen, screenChanged} from './screen.js';
@@ -21,6 +23,7 @@ const $ = (id) => document.getElementById(id);
 const root = document.documentElement;
 
 let running = false;  // a run (or a timing of delays) is going
+let current = Promise.resolve();  // settles when the run going on has ended
 let hook = null;      // the test hook's side, with ?test
 
 // One run of the program: options.script (the --script text), clock (where
@@ -28,7 +31,10 @@ let hook = null;      // the test hook's side, with ?test
 // Resolves to the exit status.
 async function run(options) {
   running = true;
+  let finish;
+  current = new Promise((resolve) => { finish = resolve; });
   showEnded(false);
+  prepareRun(options);
   let script = 0;
   if (typeof options.script === 'string') {
     const n = M.lengthBytesUTF8(options.script) + 1;
@@ -46,11 +52,23 @@ async function run(options) {
     running = false;
     setMode({keyWait: false});
     releaseAll();
+    finish();
   }
   if (hook) hook.ended(status);
   screenChanged();
-  showEnded(true);
+  showEnded(!options.watch);
+  runEnded(options);
   return status;
+}
+
+// Ends the run going on (at its next read of the input); resolves once no
+// run goes.
+function stop() {
+  if (running && M) {
+    M._velnox_end_run();
+    inputArrived();
+  }
+  return current;
 }
 
 // n delays of ms through the host's pacing: the real milliseconds they took.
@@ -88,6 +106,7 @@ const host = {
   error(text) {
     console.error(`velnox: ${text}`);
   },
+  gameEnded,
 };
 
 // The page's classes for the mode: the touch buttons of play or of the
@@ -120,7 +139,7 @@ async function boot() {
   setModule(await window.createVelnox({page: host}));
   measureRefresh();
   if (hook) hook.ready();
-  else run({});
+  await startPage();
 }
 
 installScreen($('screen'), $('frame'));
@@ -128,6 +147,8 @@ installKeys($('name'));
 installTouch();
 installGamepads();
 installAudio();
+const startPage = installKept({run, stop, busy: () => running, testMode});
+registerOffline();
 installButtons($('stage'), () => {
   if (M && !running) run({});
 });
