@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
+#include "hosts/shared/bindings.h"
+#include "hosts/shared/key_names.h"
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
 #include "web/web_data.h"
@@ -18,6 +21,7 @@
 #include "platform/pc/host_services.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 
 // ---------------------------------------------------------------------------
 // The page's side.
@@ -45,6 +49,14 @@ EM_JS(void, web_shot, (const char* digits, int width, int height), {
 EM_JS(double, web_date_ms, (), { return Date.now(); });
 EM_JS(void, web_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
 EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
+// What the player asked of the run: 1 a pause, 2 the intro skipped (the run
+// ends at its next wait and the page starts it again past the intro), else 0.
+EM_JS(int, web_run_request, (), { return Module.page.runRequest(); });
+// Sleeps while the page is paused.
+EM_ASYNC_JS(void, web_hold_paused, (), { await Module.page.holdWhilePaused(); });
+// Whether this run begins where the intro was skipped: the loading's key has
+// been given in the run before it.
+EM_JS(int, web_loading_answered, (), { return Module.page.loadingAnswered() ? 1 : 0; });
 
 namespace pc {
 namespace {
@@ -83,6 +95,9 @@ const char* screen_digits(int& width, int& height) {
 
 std::vector<uint8_t> png;
 
+// The space bar's scan code.
+constexpr uint8_t kSpaceScan = 0x39;
+
 }  // namespace
 
 double web_now_ms() { return emscripten_get_now(); }
@@ -105,6 +120,7 @@ WebHost::WebHost(WebConfig config)
       run_(refresh_ns),
       origin_ns_(real_ns()) {
   run_.start(origin_ns_);
+  loading_answered_ = web_loading_answered() != 0;
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
   changes_.reserve(4096);
@@ -122,7 +138,21 @@ void WebHost::flush() {
   }
 }
 
+// The player's requests, looked at every wait: a pause holds the game here
+// (its clock's origin moved on by the pause, so the tempo after it is the one
+// before), a skipped intro ends the run.
+void WebHost::take_requests() {
+  const int request = web_run_request();
+  if (request == 0) return;
+  if (request == 2) pc::exit(0);
+  flush();
+  const int64_t began = real_ns();
+  web_hold_paused();
+  run_.paused_for(real_ns() - began);
+}
+
 void WebHost::wait(unsigned ms) {
+  take_requests();
   waited_ms_ += ms;
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
@@ -133,6 +163,7 @@ void WebHost::wait(unsigned ms) {
 }
 
 void WebHost::sync_input() {
+  take_requests();
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.before_input(now);
@@ -157,10 +188,20 @@ void WebHost::wait_for_key() {
     push(key.ascii, key.scan);
     return;
   }
+  if (loading_answered_) {
+    // The loading's key, given before the intro was skipped.
+    loading_answered_ = false;
+    push(' ', kSpaceScan);
+    return;
+  }
   const uint64_t before = keys_pushed;
   flush();
   web_key_wait(1);
-  while (keys_pushed == before) web_wait_input();
+  // A pause here needs no holding: the wait goes on until a key for the game.
+  while (keys_pushed == before) {
+    web_wait_input();
+    if (web_run_request() == 2) pc::exit(0);
+  }
   web_key_wait(0);
   run_.after_input_wait(real_ns());
 }
@@ -272,5 +313,57 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_png() {
   return pc::png.data();
 }
 EMSCRIPTEN_KEEPALIVE int velnox_png_size() { return static_cast<int>(pc::png.size()); }
+
+// The text screen's characters for the page's screen reader: its 25 lines,
+// trailing blanks cut, each ended by a newline.
+EMSCRIPTEN_KEEPALIVE const char* velnox_text_screen() {
+  static std::string text;
+  text.clear();
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    std::string line;
+    for (int col = 0; col < pc::kTextCols; ++col) {
+      const auto c = static_cast<unsigned char>(pc::text_cell(row, col));
+      line += c >= 32 && c < 127 ? static_cast<char>(c) : ' ';
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  return text.c_str();
+}
+
+// The page's key bindings, checked as the window's settings are: each
+// action's setting value (key names, blank-separated). "" when they are good
+// (then velnox_binding_codes gives their keys), else the message.
+namespace {
+pc::Bindings page_bindings;
+std::string bindings_text;
+}  // namespace
+EMSCRIPTEN_KEEPALIVE const char* velnox_check_bindings(const char* left, const char* right,
+                                                      const char* fire, const char* pause) {
+  pc::Bindings bindings;
+  const char* values[pc::kActionCount] = {left, right, fire, pause};
+  bindings_text.clear();
+  for (std::size_t a = 0; a < pc::kActionCount; ++a) {
+    const auto action = static_cast<pc::Action>(a);
+    if (!bindings.set(action, values[a] != nullptr ? values[a] : "", bindings_text)) {
+      return bindings_text.c_str();
+    }
+  }
+  if (!bindings.check(bindings_text)) return bindings_text.c_str();
+  page_bindings = bindings;
+  return bindings_text.c_str();
+}
+// The KeyboardEvent codes of an action's keys (0 left, 1 right, 2 fire,
+// 3 pause) in the bindings last found good, blank-separated.
+EMSCRIPTEN_KEEPALIVE const char* velnox_binding_codes(int action) {
+  bindings_text.clear();
+  if (action < 0 || action >= static_cast<int>(pc::kActionCount)) return "";
+  for (const uint16_t usage : page_bindings.keys(static_cast<pc::Action>(action))) {
+    if (!bindings_text.empty()) bindings_text += ' ';
+    bindings_text += pc::key_code_by_usage(usage)->web_code;
+  }
+  return bindings_text.c_str();
+}
 
 }  // extern "C"

@@ -4,8 +4,11 @@
 // its exit status, a shot and a key read at every read of a key code (and a
 // shot at the end), the trace's lines, the shown screen and the sound's
 // counts. web/README.md describes each.
-import {audioState} from './audio.js';
+import {audioState, resetPeak} from './audio.js';
 import {M} from './game.js';
+import {mode} from './input.js';
+import {layoutNow} from './layout.js';
+import {isPaused} from './pause.js';
 
 const HEIGHT = 200;
 
@@ -34,6 +37,12 @@ export function installTestHook(page) {
       return {width, height: HEIGHT, pixels: M.UTF8ToString(ptr, width * HEIGHT)};
     },
     audio: audioState,
+    resetPeak,
+    // Whether the game is paused, and whether it waits for a key.
+    paused: isPaused,
+    keyWait: () => mode.keyWait,
+    // The picture's size on the page: {width, height, scale, whole}.
+    layout: layoutNow,
     delays(n, ms) {
       if (!M || page.busy()) return notReady();
       return page.delays(n, ms);
