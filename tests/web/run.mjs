@@ -34,6 +34,7 @@ import { findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs'
 import { HeadlessProgram, parseTrace, readmeOneGameScript } from './lib/headless.mjs';
 import { GamePage } from './lib/page.mjs';
 import { compareShots, writeIndexedPng } from './lib/png.mjs';
+import { playerTests } from './player.mjs';
 import { serveFolder } from './lib/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -488,6 +489,8 @@ describe('the page in Chromium', { concurrency: true }, () => {
     }
   });
 });
+
+playerTests({ browser: () => browser, server: () => server, headless, figure });
 
 // --- Input helpers ------------------------------------------------------------
 

@@ -93,6 +93,11 @@ export function runRequest() {
   return paused ? 1 : 0;
 }
 
+// Whether the game sleeps in the pause (the host has reached its wait).
+export function isHeld() {
+  return holders.length > 0;
+}
+
 export function holdWhilePaused() {
   if (!paused) return Promise.resolve();
   return new Promise((resolve) => holders.push(resolve));

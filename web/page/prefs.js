@@ -76,7 +76,11 @@ export function openSettings(open) {
   const panel = $('settings');
   panel.hidden = !open;
   $('open-settings').setAttribute('aria-expanded', String(open));
-  if (!open) return;
+  if (!open) {
+    // The keys go to the game again.
+    if (panel.contains(document.activeElement)) document.activeElement.blur();
+    return;
+  }
   pause();
   KEY_SETTINGS.forEach((name, k) => { $(name).value = inForce[k]; });
   $('skip-intro-setting').checked = loadFlag(SKIP_INTRO) === true;

@@ -8,7 +8,7 @@ import {audioState, resetPeak} from './audio.js';
 import {M} from './game.js';
 import {mode} from './input.js';
 import {layoutNow} from './layout.js';
-import {isPaused} from './pause.js';
+import {isHeld, isPaused} from './pause.js';
 
 const HEIGHT = 200;
 
@@ -19,12 +19,13 @@ export function installTestHook(page) {
   let tracing = false;
   const notReady = () => Promise.reject(new Error('velnox: not ready, or a run is going'));
   const test = {
-    ready: false, shots: [], keyReads: [], trace: [], status: null,
+    ready: false, shots: [], keyReads: [], trace: [], traceTimes: [], status: null,
     start(options = {}) {
       if (!M || page.busy()) return notReady();
       test.shots = [];
       test.keyReads = [];
       test.trace = [];
+      test.traceTimes = [];
       test.status = null;
       tracing = !!options.trace;
       return page.run(options);
@@ -38,8 +39,10 @@ export function installTestHook(page) {
     },
     audio: audioState,
     resetPeak,
-    // Whether the game is paused, and whether it waits for a key.
+    // Whether the game is paused, whether it sleeps in the pause, and
+    // whether it waits for a key.
     paused: isPaused,
+    held: isHeld,
     keyWait: () => mode.keyWait,
     // The picture's size on the page: {width, height, scale, whole}.
     layout: layoutNow,
@@ -53,7 +56,11 @@ export function installTestHook(page) {
     ready() { test.ready = true; },
     keyRead(gameMs) { test.keyReads.push({gameMs, realMs: performance.now()}); },
     shot(pixels, width, height) { test.shots.push({width, height, pixels}); },
-    trace(line) { if (tracing) test.trace.push(line); },
+    trace(line) {
+      if (!tracing) return;
+      test.trace.push(line);
+      test.traceTimes.push(performance.now());
+    },
     ended(status) { test.status = status; },
   };
 }
