@@ -9,6 +9,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
+import { fakeGamepad } from './lib/gamepad.mjs';
 import { parseTrace } from './lib/headless.mjs';
 import { GamePage } from './lib/page.mjs';
 import { readIndexedPng } from './lib/png.mjs';
@@ -29,7 +30,13 @@ const PAUSES = [
   { name: 'the page hidden (visibilitychange)', pause: (gp) => showPage(gp, true),
     back: (gp) => showPage(gp, false) },
   { name: 'the page losing the focus (blur)', pause: (gp) => gp.eval(() => window.dispatchEvent(new Event('blur'))) },
+  { name: 'a gamepad\'s Start, and its south button goes on', pause: (gp) => padPress(gp, PAD_START),
+    back: (gp) => padRelease(gp, PAD_START), resume: (gp) => padPress(gp, PAD_SOUTH),
+    resumed: (gp) => padRelease(gp, PAD_SOUTH) },
 ];
+const PAD_SOUTH = 0, PAD_START = 9;
+const padPress = (gp, button) => gp.eval((b) => window.__setPad(b, true), button);
+const padRelease = (gp, button) => gp.eval((b) => window.__setPad(b, false), button);
 
 // The frames' column of the held flags and the ship's place, from the trace.
 async function frames(gp, from) {
@@ -57,7 +64,7 @@ export function playerTests({ browser, server, headless, figure }) {
     { timeout: 6 * MINUTE }, async (t) => {
       const waits = 2;  // the loading and the values
       const script = 'key space\n'.repeat(waits) + 'key 1\nkey space\nkey 1\nkey space\nkey space\n';
-      const gp = await GamePage.open(browser(), server().url, { touch: true });
+      const gp = await GamePage.open(browser(), server().url, { touch: true, init: fakeGamepad });
       try {
         await gp.start({ script, trace: true, skipIntro: true });
         await gp.keyReadsReach(waits + 5, 4 * MINUTE);
@@ -74,8 +81,9 @@ export function playerTests({ browser, server, headless, figure }) {
             if (way.back) await way.back(gp);
             assert.equal(await gp.eval(() => window.velnoxTest.paused()), true, 'still paused once back');
             assert.equal((await gp.trace()).length, held, 'no frame while paused');
-            await gp.page.keyboard.press('KeyX');
+            await (way.resume ? way.resume(gp) : gp.page.keyboard.press('KeyX'));
             await gp.waitFor(() => !window.velnoxTest.paused(), undefined, 10000);
+            if (way.resumed) await way.resumed(gp);
             assert.ok(!(await gp.page.locator('#paused').isVisible()), 'PAUSA is gone');
             // Twenty frames after the pause take as long as twenty before it:
             // the game's clock has moved on by the pause, not raced after it.
@@ -271,6 +279,22 @@ export function playerTests({ browser, server, headless, figure }) {
           }
           await page.locator('#fullscreen').click();
           await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 10000 });
+          // Kept: the scaling, a volume and keys set before; kept keys that are
+          // bad leave the default keys, and the panel says why.
+          await page.evaluate(() => {
+            localStorage.setItem('velnox:volume', '40');
+            localStorage.setItem('velnox:key-fire', 'space');
+          });
+          await page.reload();
+          await page.waitForFunction(() => window.velnoxTest && window.velnoxTest.ready, null, { timeout: MINUTE });
+          assert.equal(await page.evaluate(() => window.velnoxTest.layout().whole), false, 'the scaling is kept');
+          assert.equal(await page.locator('#volume').inputValue(), '40', 'the volume is kept');
+          assert.match(await page.locator('#hint').textContent(), /space atira/, 'the fire key is kept');
+          await page.evaluate(() => localStorage.setItem('velnox:key-left', 'space'));
+          await page.reload();
+          await page.waitForFunction(() => window.velnoxTest && window.velnoxTest.ready, null, { timeout: MINUTE });
+          assert.match(await page.locator('#settings-message').textContent(), /padrão/);
+          assert.doesNotMatch(await page.locator('#hint').textContent(), /space/, 'the default keys stand');
         } finally {
           await context.close();
         }

@@ -32,6 +32,7 @@ import { gzipSync } from 'node:zlib';
 
 import { findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs';
 import { HeadlessProgram, parseTrace, readmeOneGameScript } from './lib/headless.mjs';
+import { fakeGamepad } from './lib/gamepad.mjs';
 import { GamePage } from './lib/page.mjs';
 import { compareShots, writeIndexedPng } from './lib/png.mjs';
 import { playerTests } from './player.mjs';
@@ -511,29 +512,6 @@ function panelName(shot) {
 
 // The standard gamepad mapping's buttons that play.
 const BUTTON = { SOUTH: 0, EAST: 1, DPAD_LEFT: 14, DPAD_RIGHT: 15 };
-
-// A gamepad the page finds through navigator.getGamepads(), standard
-// mapping; the test sets window.__pad.buttons[k] and axes.
-function fakeGamepad() {
-  const pad = {
-    id: 'velnox test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
-    timestamp: 0, axes: [0, 0, 0, 0],
-    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-    vibrationActuator: null,
-  };
-  window.__pad = pad;
-  window.__setPad = (button, pressed, axis) => {
-    if (button !== null) pad.buttons[button] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
-    if (axis !== undefined) pad.axes[0] = axis;
-    pad.timestamp = performance.now();
-  };
-  Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null], configurable: true });
-  window.addEventListener('load', () => {
-    const e = new Event('gamepadconnected');
-    Object.defineProperty(e, 'gamepad', { value: pad });
-    window.dispatchEvent(e);
-  });
-}
 
 // Holds touches on the given on-screen buttons (real touch events through
 // the DevTools protocol), or lets them all go.
