@@ -11,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "hosts/shared/bindings.h"
 #include "hosts/shared/key_names.h"
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
@@ -332,38 +331,11 @@ EMSCRIPTEN_KEEPALIVE const char* velnox_text_screen() {
   return text.c_str();
 }
 
-// The page's key bindings, checked as the window's settings are: each
-// action's setting value (key names, blank-separated). "" when they are good
-// (then velnox_binding_codes gives their keys), else the message.
-namespace {
-pc::Bindings page_bindings;
-std::string bindings_text;
-}  // namespace
-EMSCRIPTEN_KEEPALIVE const char* velnox_check_bindings(const char* left, const char* right,
-                                                      const char* fire, const char* pause) {
-  pc::Bindings bindings;
-  const char* values[pc::kActionCount] = {left, right, fire, pause};
-  bindings_text.clear();
-  for (std::size_t a = 0; a < pc::kActionCount; ++a) {
-    const auto action = static_cast<pc::Action>(a);
-    if (!bindings.set(action, values[a] != nullptr ? values[a] : "", bindings_text)) {
-      return bindings_text.c_str();
-    }
-  }
-  if (!bindings.check(bindings_text)) return bindings_text.c_str();
-  page_bindings = bindings;
-  return bindings_text.c_str();
-}
-// The KeyboardEvent codes of an action's keys (0 left, 1 right, 2 fire,
-// 3 pause) in the bindings last found good, blank-separated.
-EMSCRIPTEN_KEEPALIVE const char* velnox_binding_codes(int action) {
-  bindings_text.clear();
-  if (action < 0 || action >= static_cast<int>(pc::kActionCount)) return "";
-  for (const uint16_t usage : page_bindings.keys(static_cast<pc::Action>(action))) {
-    if (!bindings_text.empty()) bindings_text += ' ';
-    bindings_text += pc::key_code_by_usage(usage)->web_code;
-  }
-  return bindings_text.c_str();
+// The KeyboardEvent code of the bindable key of this name (any case, as the
+// settings name keys), or "" for a name no key has.
+EMSCRIPTEN_KEEPALIVE const char* velnox_key_code(const char* name) {
+  const pc::NamedKeyCode* key = name != nullptr ? pc::key_code_by_name(name) : nullptr;
+  return key != nullptr ? key->web_code : "";
 }
 
 }  // extern "C"

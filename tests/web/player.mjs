@@ -134,10 +134,11 @@ export function playerTests({ browser, server, headless, figure }) {
             .map((k) => localStorage.getItem(`velnox:${k}`))), ['a', 'd', 'space']);
         });
         const BAD = [
-          { name: 'an unknown key name', values: { 'key-fire': 'foo' }, says: /'foo' is not a key's name/ },
+          { name: 'an unknown key name', values: { 'key-fire': 'foo' }, says: /key-fire: 'foo' não é o nome de uma tecla/ },
           { name: 'one key for two actions', values: { 'key-left': 'd', 'key-fire': 'space' },
-            says: /'d' is bound to both key-left and key-right/ },
-          { name: 'a key of the page\'s own', values: { 'key-pause': 'f12' }, says: /f12/ },
+            says: /'d' está em key-left e em key-right/ },
+          { name: 'a key of the page\'s own', values: { 'key-pause': 'f12' }, says: /key-pause: 'f12' é uma tecla da própria página/ },
+          { name: 'Pause for firing', values: { 'key-fire': 'pause' }, says: /key-fire: 'pause' é a tecla de pausa/ },
         ];
         for (const bad of BAD) {
           await t.test(`refused: ${bad.name}; the keys in force stay`, async () => {

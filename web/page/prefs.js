@@ -1,8 +1,9 @@
 // The settings panel: the keys of moving left and right, firing and
-// pausing (key names as the desktop's settings file takes them, checked by
-// the host's own bindings: unknown names and one key for two actions are
-// refused with the message, and the keys in force stay), skipping the intro
-// always, and whole-number scaling. What is saved is kept (settings.js) and
+// pausing (key names as the desktop's settings file takes them, looked up in
+// the hosts' own table of key names, and checked by the window's rules:
+// unknown names, one key for two actions, the hosts' own keys F9 to F12 and
+// Pause for anything but pausing are refused with the reason, and the keys
+// in force stay), skipping the intro always, and whole-number scaling. What is saved is kept (settings.js) and
 // put in force at the next load too. Opening the panel pauses the game.
 import {M} from './game.js';
 import {setFlagKeys} from './keys.js';
@@ -16,27 +17,52 @@ const $ = (id) => document.getElementById(id);
 let inForce = KEY_DEFAULTS.slice();  // the values of the bindings in force
 let defaultHint = '';
 
-function withStrings(values, f) {
-  const ptrs = values.map((v) => {
-    const n = M.lengthBytesUTF8(v) + 1;
-    const p = M._malloc(n);
-    M.stringToUTF8(v, p, n);
-    return p;
-  });
-  try {
-    return f(ptrs);
-  } finally {
-    for (const p of ptrs) M._free(p);
+// The hosts' own keys (the volume, fullscreen and screenshot keys).
+const HOST_KEYS = new Set(['F9', 'F10', 'F11', 'F12']);
+const PAUSE_ACTION = 3;
+
+function codeOf(name) {
+  const n = M.lengthBytesUTF8(name) + 1;
+  const p = M._malloc(n);
+  M.stringToUTF8(name, p, n);
+  const code = M.UTF8ToString(M._velnox_key_code(p));
+  M._free(p);
+  return code;
+}
+
+// The actions' KeyboardEvent codes from their settings' values (in
+// KEY_SETTINGS' order), or {problem}.
+function bindingCodes(values) {
+  const codes = [];
+  const owner = new Map();  // code -> the action it is bound to
+  for (const [a, value] of values.entries()) {
+    const setting = KEY_SETTINGS[a];
+    const names = value.split(/[ \t]+/).filter(Boolean);
+    if (names.length === 0) return {problem: `${setting}: nenhuma tecla`};
+    const mine = [];
+    for (const name of names) {
+      const code = codeOf(name);
+      if (!code) return {problem: `${setting}: '${name.slice(0, 32)}' não é o nome de uma tecla`};
+      if (HOST_KEYS.has(code)) return {problem: `${setting}: '${name}' é uma tecla da própria página`};
+      if (code === 'Pause' && a !== PAUSE_ACTION) return {problem: `${setting}: 'pause' é a tecla de pausa`};
+      const other = owner.get(code);
+      if (other !== undefined && other !== a) {
+        return {problem: `'${name}' está em ${KEY_SETTINGS[other]} e em ${setting}`};
+      }
+      owner.set(code, a);
+      if (!mine.includes(code)) mine.push(code);
+    }
+    codes.push(mine);
   }
+  return {codes};
 }
 
 // Puts these bindings in force (values in KEY_SETTINGS' order): '' when
 // they are good, else why not (and nothing changes).
 export function applyBindings(values) {
-  if (!M) return 'the game is not loaded yet';
-  const message = withStrings(values, (p) => M.UTF8ToString(M._velnox_check_bindings(p[0], p[1], p[2], p[3])));
-  if (message) return message;
-  const codes = [0, 1, 2, 3].map((a) => M.UTF8ToString(M._velnox_binding_codes(a)).split(' ').filter(Boolean));
+  if (!M) return 'o jogo ainda não carregou';
+  const {codes, problem} = bindingCodes(values);
+  if (problem) return problem;
   setFlagKeys(codes[0], codes[1], codes[2]);
   setPauseCodes(codes[3]);
   inForce = values.slice();
@@ -66,7 +92,7 @@ export function loadBindings() {
   const values = KEY_SETTINGS.map((name, k) => (loadSetting(name) || '').trim() || KEY_DEFAULTS[k]);
   const problem = applyBindings(values);
   if (problem) {
-    console.warn(`velnox: the kept keys are not used (${problem}); the default keys stand`);
+    console.warn(`velnox: kept keys not used (${problem}); the default keys stand`);
     applyBindings(KEY_DEFAULTS);
     message(`As teclas guardadas não valem (${problem}): as teclas padrão continuam.`, false);
   }
