@@ -235,6 +235,35 @@ export function playerTests({ browser, server, headless, figure }) {
       }
     });
 
+    test('the kept setting skips the intro of a player\'s run, and a kept mute shows on its button',
+    { timeout: 2 * MINUTE }, async () => {
+      const gp = await GamePage.open(browser(), server().url);
+      try {
+        await gp.eval(() => {
+          localStorage.setItem('velnox:skip-intro', 'yes');
+          localStorage.setItem('velnox:mute', 'yes');
+        });
+        await gp.page.reload();
+        await gp.waitFor(() => window.velnoxTest && window.velnoxTest.ready, undefined, MINUTE);
+        assert.equal(await gp.page.locator('#mute').textContent(), 'Som: desligado');
+        // A script that has no key ends the run at its first key wait; the
+        // end's button then starts a player's run.
+        await gp.start({ script: '' });
+        await gp.ended(MINUTE);
+        await gp.eval(() => { window.velnoxTest.keyReads = []; });
+        await gp.page.locator('#again').click();
+        await gp.keyReadsReach(1, MINUTE);
+        await gp.page.keyboard.press('Space');
+        await gp.keyReadsReach(2, MINUTE);
+        const reads = await gp.keyReads();
+        const intro = reads[1].gameMs - reads[0].gameMs;
+        assert.ok(intro < 1000, `${intro.toFixed(0)} ms of game time from the loading's key read to the next`);
+        assert.deepEqual(gp.errors, []);
+      } finally {
+        await gp.close();
+      }
+    });
+
     // Whole-number scaling where it keeps three quarters of the largest
     // picture: at 1280 x 800 three times 320 x 240, at 390 x 844 once.
     const LAYOUTS = [

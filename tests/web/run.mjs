@@ -471,7 +471,7 @@ describe('the page in Chromium', { concurrency: true }, () => {
       await gp.keyReadsReach(1, MINUTE);
       const waiting = await gp.audio();
       assert.equal(await gp.status(), null, 'the loading wait waits');
-      assert.deepEqual(waiting, { running: false, samples: 0, nonzero: 0 }, 'no sound at the loading wait');
+      assert.deepEqual(waiting, { running: false, samples: 0, nonzero: 0, peak: 0 }, 'no sound at the loading wait');
       await gp.page.keyboard.press('Space');
       // The intro's first scene beeps: its tones are counted as they play.
       const tones = 48000 / 10;  // a tenth of a second's samples

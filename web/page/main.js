@@ -6,7 +6,7 @@
 import {
   DEFAULT_VOLUME, getVolume, installAudio, isMuted, onAudioStart, setMuted, setVolume, speaker, startAudio,
 } from './audio.js';
-import {installButtons, showEnded} from './buttons.js';
+import {installButtons, showEnded, showMuted} from './buttons.js';
 import {M, setModule} from './game.js';
 import {installGamepads} from './gamepad.js';
 import {
@@ -205,7 +205,10 @@ function installSound() {
   const slider = $('volume');
   setVolume(loadNumber(VOLUME, 0, 100) ?? DEFAULT_VOLUME);
   slider.value = String(getVolume());
-  if (loadFlag(MUTE) === true) setMuted(true);
+  if (loadFlag(MUTE) === true) {
+    setMuted(true);
+    showMuted($('mute'));
+  }
   slider.addEventListener('input', () => {
     setVolume(Number(slider.value));
     storeSetting(VOLUME, getVolume());
