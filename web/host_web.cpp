@@ -331,6 +331,9 @@ EMSCRIPTEN_KEEPALIVE const char* velnox_text_screen() {
   return text.c_str();
 }
 
+// How many keys the page has put into the keyboard buffer (test hook).
+EMSCRIPTEN_KEEPALIVE double velnox_keys_pushed() { return static_cast<double>(pc::keys_pushed); }
+
 // The KeyboardEvent code of the bindable key of this name (any case, as the
 // settings name keys), or "" for a name no key has.
 EMSCRIPTEN_KEEPALIVE const char* velnox_key_code(const char* name) {

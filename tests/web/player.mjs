@@ -73,6 +73,7 @@ export function playerTests({ browser, server, headless, figure }) {
           await t.test(way.name, async () => {
             assert.equal(await gp.status(), null, 'the game still runs');
             const before = await gp.eval(() => window.velnoxTest.traceTimes.slice(-21));
+            const pushed = await gp.eval(() => window.velnoxTest.keysPushed());
             await way.pause(gp);
             // The game stops at its next wait, where the host sleeps.
             await gp.waitFor(() => window.velnoxTest.held(), undefined, 10000);
@@ -85,6 +86,8 @@ export function playerTests({ browser, server, headless, figure }) {
             await gp.waitFor(() => !window.velnoxTest.paused(), undefined, 10000);
             if (way.resumed) await way.resumed(gp);
             assert.ok(!(await gp.page.locator('#paused').isVisible()), 'PAUSA is gone');
+            assert.equal(await gp.eval(() => window.velnoxTest.keysPushed()), pushed,
+              'neither the key that paused nor the one that went on is the game\'s');
             // Twenty frames after the pause take as long as twenty before it:
             // the game's clock has moved on by the pause, not raced after it.
             await gp.waitFor((n) => window.velnoxTest.trace.length > n + 21, held, 20000);
@@ -130,6 +133,13 @@ export function playerTests({ browser, server, headless, figure }) {
           assert.ok(right[right.length - 1].xa > right[0].xa, 'D moves the ship right');
           const fire = await holdKey(gp, 'Space', 8);
           assert.ok(fire.length >= 3, `frames that read ALT from the space bar: ${fire.length}`);
+          // In play a bound key is no key of the game's; another key is.
+          const pushed = await gp.eval(() => window.velnoxTest.keysPushed());
+          await gp.page.keyboard.press('KeyD');
+          await gp.page.keyboard.press('Space');
+          assert.equal(await gp.eval(() => window.velnoxTest.keysPushed()), pushed, 'D and the space bar gave no key');
+          await gp.page.keyboard.press('KeyQ');
+          assert.equal(await gp.eval(() => window.velnoxTest.keysPushed()), pushed + 1, 'Q gave its key');
           assert.deepEqual(await gp.eval(() => ['key-left', 'key-right', 'key-fire']
             .map((k) => localStorage.getItem(`velnox:${k}`))), ['a', 'd', 'space']);
         });

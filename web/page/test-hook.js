@@ -44,6 +44,8 @@ export function installTestHook(page) {
     paused: isPaused,
     held: isHeld,
     keyWait: () => mode.keyWait,
+    // How many keys the page's inputs have put into the game's keyboard buffer.
+    keysPushed: () => (M ? M._velnox_keys_pushed() : 0),
     // The picture's size on the page: {width, height, scale, whole}.
     layout: layoutNow,
     delays(n, ms) {
