@@ -1,7 +1,8 @@
 // The page's CPU while paused, beside its CPU at a key wait, in Debian's
 // Chromium: the share of one core taken by the page's renderer (and the
 // whole browser), and its main thread's busy share, at the loading's key
-// wait, paused at that wait, paused in the intro's first scene and paused in
+// wait, paused at that wait, paused in the intro's first scene, at the values
+// screen's wait once the sound has started and paused there, and paused in
 // play (goal: paused at or under the key wait). Figures, not checks.
 //
 //   node tests/web/bench_pause.mjs [--page DIR] [--seconds N]
@@ -110,6 +111,17 @@ try {
   await held();
   await sleep(1000);
   await measure('paused in the intro', root, cdp);
+  // The values screen's wait, the sound started (and suspended after its
+  // idle time, as at every key wait), then paused there.
+  await resume();
+  await gp.page.locator('#skip-intro').click();
+  await gp.waitFor(() => window.velnoxTest.keyWait(), undefined, 60000);
+  await sleep(3000);
+  await measure('key wait, the sound started', root, cdp);
+  await gp.page.keyboard.press('Pause');
+  await paused();
+  await sleep(1000);
+  await measure('paused there', root, cdp);
   await gp.close();
 
   // In play: past the menus at the slowest speed, the intro skipped.

@@ -239,6 +239,18 @@ export function playerTests({ browser, server, headless, figure }) {
           assert.equal(await gp.status(), null, 'the run goes on');
           assert.ok(!(await gp.page.locator('#skip-intro').isVisible()), 'the skip button is gone');
         });
+        await t.test('paused at a key wait once the sound has started, the sound is suspended', async () => {
+          // The wait has suspended the sound after its idle time; the key that
+          // pauses asks for it to go on, as every key does.
+          await gp.waitFor(() => !window.velnoxTest.audio().running, undefined, 10000);
+          await gp.page.keyboard.press('Pause');
+          await gp.waitFor(() => window.velnoxTest.paused(), undefined, 10000);
+          await gp.eval(() => window.velnoxTest.audioSettled());
+          assert.equal((await gp.audio()).running, false, 'the audio is suspended once its changes are done');
+          await gp.page.keyboard.press('KeyX');
+          await gp.waitFor(() => !window.velnoxTest.paused(), undefined, 10000);
+          assert.equal(await gp.eval(() => window.velnoxTest.keyWait()), true, 'the wait still waits');
+        });
         assert.deepEqual(gp.errors, []);
       } finally {
         await gp.close();

@@ -22,8 +22,20 @@ let idleTimer = 0;
 const counts = {samples: 0, nonzero: 0, peak: 0};
 const startListeners = [];
 
+// The last suspend or resume asked of the context: they take effect in
+// order, so once it has settled every one before it has too.
+let lastChange = Promise.resolve();
+function change(promise) {
+  lastChange = promise.catch(() => {});
+}
+
+// Resolves once the suspends and resumes asked so far have taken effect.
+export function audioSettled() {
+  return lastChange;
+}
+
 function resume() {
-  if (ctx && ctx.state === 'suspended' && !isPaused()) ctx.resume().catch(() => {});
+  if (ctx && ctx.state === 'suspended' && !isPaused()) change(ctx.resume());
 }
 
 // f() once the audio has started (the first key or touch).
@@ -67,7 +79,7 @@ function idle(on) {
   if (on && node) {
     idleTimer = setTimeout(() => {
       idleTimer = 0;
-      if (mode.keyWait && ctx.state === 'running') ctx.suspend().catch(() => {});
+      if (mode.keyWait && ctx.state === 'running') change(ctx.suspend());
     }, IDLE_MS);
   }
 }
@@ -123,8 +135,10 @@ export function installAudio() {
   onPause((on) => {
     if (!ctx) return;
     if (on) {
+      // Even while not running yet: the key that paused may have asked for
+      // a resume (as every key does) that has not taken effect.
       idle(false);
-      if (ctx.state === 'running') ctx.suspend().catch(() => {});
+      change(ctx.suspend());
     } else {
       resume();
       idle(mode.keyWait);

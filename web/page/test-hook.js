@@ -4,7 +4,7 @@
 // its exit status, a shot and a key read at every read of a key code (and a
 // shot at the end), the trace's lines, the shown screen and the sound's
 // counts. web/README.md describes each.
-import {audioState, resetPeak} from './audio.js';
+import {audioSettled, audioState, resetPeak} from './audio.js';
 import {M} from './game.js';
 import {mode} from './input.js';
 import {layoutNow} from './layout.js';
@@ -39,6 +39,8 @@ export function installTestHook(page) {
     },
     audio: audioState,
     resetPeak,
+    // Resolves once the audio's suspends and resumes asked so far are done.
+    audioSettled,
     // Whether the game is paused, whether it sleeps in the pause, and
     // whether it waits for a key.
     paused: isPaused,
