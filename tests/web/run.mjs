@@ -19,6 +19,8 @@
 // minutes), takes longest. Every wait is on a state the page shows (a key
 // read, a frame of the trace, the sound's counts, a file asked for), with a
 // deadline only as a failsafe.
+// The page as a player finds it (the pause, the volume, the settings, the
+// layout) is tested by player.mjs, run beside these.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
