@@ -93,6 +93,8 @@ export function playerTests({ browser, server, headless, figure }) {
             await gp.waitFor((n) => window.velnoxTest.trace.length > n + 21, held, 20000);
             const after = await gp.eval((n) => window.velnoxTest.traceTimes.slice(n, n + 21), held);
             const span = (ts) => ts[ts.length - 1] - ts[0];
+            figure(`tempo across a pause by ${way.name}: 20 frames in ${span(before).toFixed(0)} ms before, ` +
+              `${span(after).toFixed(0)} ms after`);
             assert.ok(span(after) >= 0.95 * span(before),
               `20 frames took ${span(after).toFixed(0)} ms after the pause, ${span(before).toFixed(0)} ms before`);
           });
