@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "hosts/shared/key_names.h"
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
 #include "web/web_data.h"
@@ -18,6 +20,7 @@
 #include "platform/pc/host_services.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/services.h"
 
 // ---------------------------------------------------------------------------
 // The page's side.
@@ -45,6 +48,14 @@ EM_JS(void, web_shot, (const char* digits, int width, int height), {
 EM_JS(double, web_date_ms, (), { return Date.now(); });
 EM_JS(void, web_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
 EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
+// What the player asked of the run: 1 a pause, 2 the intro skipped (the run
+// ends at its next wait and the page starts it again past the intro), else 0.
+EM_JS(int, web_run_request, (), { return Module.page.runRequest(); });
+// Sleeps while the page is paused.
+EM_ASYNC_JS(void, web_hold_paused, (), { await Module.page.holdWhilePaused(); });
+// Whether this run begins where the intro was skipped: the loading's key has
+// been given in the run before it.
+EM_JS(int, web_loading_answered, (), { return Module.page.loadingAnswered() ? 1 : 0; });
 
 namespace pc {
 namespace {
@@ -96,6 +107,9 @@ bool watched_key(uint8_t ascii) {
   return false;
 }
 
+// The space bar's scan code.
+constexpr uint8_t kSpaceScan = 0x39;
+
 }  // namespace
 
 void web_watching(bool on) {
@@ -124,6 +138,7 @@ WebHost::WebHost(WebConfig config)
       origin_ns_(real_ns()) {
   end_asked = false;
   run_.start(origin_ns_);
+  loading_answered_ = web_loading_answered() != 0;
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
   changes_.reserve(4096);
@@ -142,9 +157,23 @@ void WebHost::flush() {
   }
 }
 
+// The player's requests, looked at every wait: a pause holds the game here
+// (its clock's origin moved on by the pause, so the tempo after it is the one
+// before), a skipped intro ends the run.
+void WebHost::take_requests() {
+  const int request = web_run_request();
+  if (request == 0) return;
+  if (request == 2) pc::exit(0);
+  flush();
+  const int64_t began = real_ns();
+  web_hold_paused();
+  run_.paused_for(real_ns() - began);
+}
+
 void WebHost::wait(unsigned ms) {
   waited_ms_ += ms;
-  if (config_.virtual_time) return;
+  if (config_.virtual_time) return;  // a replay checked: no player, no pause
+  take_requests();
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.wait(now, ms);
@@ -156,6 +185,7 @@ void WebHost::wait(unsigned ms) {
 void WebHost::sync_input() {
   if (config_.virtual_time) return;
   if (end_asked) pc::exit(0);
+  take_requests();
   run_.set_lead(refresh_ns);
   const int64_t now = real_ns();
   const int64_t until = run_.before_input(now);
@@ -180,10 +210,20 @@ void WebHost::wait_for_key() {
     push(key.ascii, key.scan);
     return;
   }
+  if (loading_answered_) {
+    // The loading's key, given before the intro was skipped.
+    loading_answered_ = false;
+    push(' ', kSpaceScan);
+    return;
+  }
   const uint64_t before = keys_pushed;
   flush();
   web_key_wait(1);
-  while (keys_pushed == before && !end_asked) web_wait_input();
+  // A pause here needs no holding: the wait goes on until a key for the game.
+  while (keys_pushed == before && !end_asked) {
+    web_wait_input();
+    if (web_run_request() == 2) pc::exit(0);
+  }
   if (end_asked) pc::exit(0);
   web_key_wait(0);
   run_.after_input_wait(real_ns());
@@ -305,5 +345,33 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_png() {
   return pc::png.data();
 }
 EMSCRIPTEN_KEEPALIVE int velnox_png_size() { return static_cast<int>(pc::png.size()); }
+
+// The text screen's characters for the page's screen reader: its 25 lines,
+// trailing blanks cut, each ended by a newline.
+EMSCRIPTEN_KEEPALIVE const char* velnox_text_screen() {
+  static std::string text;
+  text.clear();
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    std::string line;
+    for (int col = 0; col < pc::kTextCols; ++col) {
+      const auto c = static_cast<unsigned char>(pc::text_cell(row, col));
+      line += c >= 32 && c < 127 ? static_cast<char>(c) : ' ';
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  return text.c_str();
+}
+
+// How many keys the page has put into the keyboard buffer (test hook).
+EMSCRIPTEN_KEEPALIVE double velnox_keys_pushed() { return static_cast<double>(pc::keys_pushed); }
+
+// The KeyboardEvent code of the bindable key of this name (any case, as the
+// settings name keys), or "" for a name no key has.
+EMSCRIPTEN_KEEPALIVE const char* velnox_key_code(const char* name) {
+  const pc::NamedKeyCode* key = name != nullptr ? pc::key_code_by_name(name) : nullptr;
+  return key != nullptr ? key->web_code : "";
+}
 
 }  // extern "C"

@@ -56,6 +56,7 @@ class WebHost final : public Host {
 
  private:
   void sync_input();
+  void take_requests();
 
   WebConfig config_;
   std::deque<KeyPress> keys_;
@@ -68,6 +69,7 @@ class WebHost final : public Host {
   unsigned hz_ = 0;
   std::vector<double> changes_;  // game time in ms, then hz, for each change
   bool shut_ = false;
+  bool loading_answered_ = false;  // the first key wait is answered with a space
 };
 
 // For the page's entry: the page's clock (performance.now(), ms), a trace

@@ -24,6 +24,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE float* velnox_synth_out() { return out; }
 EMSCRIPTEN_KEEPALIVE double* velnox_synth_changes() { return in; }
 EMSCRIPTEN_KEEPALIVE int velnox_synth_max_changes() { return static_cast<int>(kMaxChanges); }
+// The player's volume, 0 (silence) to 100; a change glides, as on the desktop.
+EMSCRIPTEN_KEEPALIVE void velnox_synth_set_volume(int volume) { synth.set_volume(volume); }
 
 // Renders n samples into the output buffer from the count changes written
 // into the changes buffer (sorted, each within 0..n).

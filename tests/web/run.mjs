@@ -19,6 +19,8 @@
 // minutes), takes longest. Every wait is on a state the page shows (a key
 // read, a frame of the trace, the sound's counts, a file asked for), with a
 // deadline only as a failsafe.
+// The page as a player finds it (the pause, the volume, the settings, the
+// layout) is tested by player.mjs, run beside these.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,8 +34,10 @@ import { gzipSync } from 'node:zlib';
 
 import { findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs';
 import { HeadlessProgram, parseTrace, readmeOneGameScript } from './lib/headless.mjs';
+import { fakeGamepad } from './lib/gamepad.mjs';
 import { GamePage } from './lib/page.mjs';
 import { compareShots, writeIndexedPng } from './lib/png.mjs';
+import { playerTests } from './player.mjs';
 import { serveFolder } from './lib/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -471,7 +475,7 @@ describe('the page in Chromium', { concurrency: true }, () => {
       await gp.keyReadsReach(1, MINUTE);
       const waiting = await gp.audio();
       assert.equal(await gp.status(), null, 'the loading wait waits');
-      assert.deepEqual(waiting, { running: false, samples: 0, nonzero: 0 }, 'no sound at the loading wait');
+      assert.deepEqual(waiting, { running: false, samples: 0, nonzero: 0, peak: 0 }, 'no sound at the loading wait');
       await gp.page.keyboard.press('Space');
       // The intro's first scene beeps: its tones are counted as they play.
       const tones = 48000 / 10;  // a tenth of a second's samples
@@ -490,6 +494,8 @@ describe('the page in Chromium', { concurrency: true }, () => {
     }
   });
 });
+
+playerTests({ browser: () => browser, server: () => server, headless, figure });
 
 // --- Input helpers ------------------------------------------------------------
 
@@ -510,29 +516,6 @@ function panelName(shot) {
 
 // The standard gamepad mapping's buttons that play.
 const BUTTON = { SOUTH: 0, EAST: 1, DPAD_LEFT: 14, DPAD_RIGHT: 15 };
-
-// A gamepad the page finds through navigator.getGamepads(), standard
-// mapping; the test sets window.__pad.buttons[k] and axes.
-function fakeGamepad() {
-  const pad = {
-    id: 'velnox test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
-    timestamp: 0, axes: [0, 0, 0, 0],
-    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-    vibrationActuator: null,
-  };
-  window.__pad = pad;
-  window.__setPad = (button, pressed, axis) => {
-    if (button !== null) pad.buttons[button] = { pressed, touched: pressed, value: pressed ? 1 : 0 };
-    if (axis !== undefined) pad.axes[0] = axis;
-    pad.timestamp = performance.now();
-  };
-  Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null], configurable: true });
-  window.addEventListener('load', () => {
-    const e = new Event('gamepadconnected');
-    Object.defineProperty(e, 'gamepad', { value: pad });
-    window.dispatchEvent(e);
-  });
-}
 
 // Holds touches on the given on-screen buttons (real touch events through
 // the DevTools protocol), or lets them all go.

@@ -2,6 +2,7 @@
 // which renders them with synth.wasm), stamped with the game's clock. The
 // audio starts at the first gesture, as browsers ask.
 import {mode, onMode} from './input.js';
+import {isPaused, onPause} from './pause.js';
 
 // While a key is awaited and the speaker stays off, the audio is suspended
 // after this long (its last sound has died away by then), so that the page
@@ -12,12 +13,34 @@ let ctx = null;
 let node = null;
 let starting = false;
 let muted = false;
+// The player's volume, 0 (silence, as mute) to 100; the synthesiser's default.
+export const DEFAULT_VOLUME = 70;
+let volume = DEFAULT_VOLUME;
 let idleTimer = 0;
-// The worklet's counts of samples played and of those not silent.
-const counts = {samples: 0, nonzero: 0};
+// The worklet's counts of samples played and of those not silent, and the
+// largest sample since the test hook last asked for it anew.
+const counts = {samples: 0, nonzero: 0, peak: 0};
+const startListeners = [];
+
+// The last suspend or resume asked of the context: they take effect in
+// order, so once it has settled every one before it has too.
+let lastChange = Promise.resolve();
+function change(promise) {
+  lastChange = promise.catch(() => {});
+}
+
+// Resolves once the suspends and resumes asked so far have taken effect.
+export function audioSettled() {
+  return lastChange;
+}
 
 function resume() {
-  if (ctx && ctx.state === 'suspended') ctx.resume().catch(() => {});
+  if (ctx && ctx.state === 'suspended' && !isPaused()) change(ctx.resume());
+}
+
+// f() once the audio has started (the first key or touch).
+export function onAudioStart(f) {
+  startListeners.push(f);
 }
 
 // Starts the audio (at the first gesture), or resumes it.
@@ -40,10 +63,12 @@ export function startAudio() {
       node.port.onmessage = (e) => {
         counts.samples = e.data.samples;
         counts.nonzero = e.data.nonzero;
+        counts.peak = e.data.peak;
       };
-      node.port.postMessage({mute: muted});
+      node.port.postMessage({mute: muted, volume});
       node.connect(ctx.destination);
       resume();
+      for (const f of startListeners) f();
     })
     .catch((err) => console.warn('velnox: no sound:', err && err.message));
 }
@@ -54,7 +79,7 @@ function idle(on) {
   if (on && node) {
     idleTimer = setTimeout(() => {
       idleTimer = 0;
-      if (mode.keyWait && ctx.state === 'running') ctx.suspend().catch(() => {});
+      if (mode.keyWait && ctx.state === 'running') change(ctx.suspend());
     }, IDLE_MS);
   }
 }
@@ -77,10 +102,26 @@ export function setMuted(on) {
   if (node) node.port.postMessage({mute: on});
 }
 
+export function getVolume() {
+  return volume;
+}
+
+export function setVolume(v) {
+  volume = Math.max(0, Math.min(100, Math.round(v)));
+  if (node) node.port.postMessage({volume});
+}
+
+// The peak is measured anew from now (for the test hook).
+export function resetPeak() {
+  counts.peak = 0;
+  if (node) node.port.postMessage({resetPeak: true});
+}
+
 // Whether the audio runs, and the worklet's counts (they lag it by a few
 // render quanta).
 export function audioState() {
-  return {running: !!node && ctx.state === 'running', samples: counts.samples, nonzero: counts.nonzero};
+  return {running: !!node && ctx.state === 'running', samples: counts.samples, nonzero: counts.nonzero,
+    peak: counts.peak};
 }
 
 let keyWaitSeen = false;
@@ -89,5 +130,18 @@ export function installAudio() {
     if (m.keyWait === keyWaitSeen) return;
     keyWaitSeen = m.keyWait;
     idle(m.keyWait);
+  });
+  // Paused, the audio is suspended; it runs again with the game.
+  onPause((on) => {
+    if (!ctx) return;
+    if (on) {
+      // Even while not running yet: the key that paused may have asked for
+      // a resume (as every key does) that has not taken effect.
+      idle(false);
+      change(ctx.suspend());
+    } else {
+      resume();
+      idle(mode.keyWait);
+    }
   });
 }

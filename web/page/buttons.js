@@ -28,7 +28,7 @@ function saveScreen() {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-function showMuted(button) {
+export function showMuted(button) {
   const muted = isMuted();
   button.textContent = muted ? 'Som: desligado' : 'Som: ligado';
   button.setAttribute('aria-pressed', String(muted));

@@ -1,9 +1,11 @@
 // Gamepads in the standard mapping: the D-pad or the left stick move, the
 // south or east button fires; at a wait Start or south is a key, west,
 // north and the left shoulder are 1, 2 and 3; at the name Start is Enter.
-// A key is given on the press (the edge), not while held.
+// A key is given on the press (the edge), not while held. Start in play
+// pauses; while paused any button goes on (and is not the game's).
 import {keyChar, keyNamed} from './game.js';
 import {ALT, LEFT_SHIFT, RIGHT_SHIFT, addFlagSource, inputArrived, mode, onWait, waiting} from './input.js';
+import {isPaused, onPause, pause, resumeIfPresent} from './pause.js';
 
 // The standard mapping's buttons.
 export const BUTTON = {
@@ -47,7 +49,11 @@ function poll() {
     if (now[BUTTON.DPAD_LEFT] || x < -STICK_DEAD) f |= LEFT_SHIFT;
     if (now[BUTTON.DPAD_RIGHT] || x > STICK_DEAD) f |= RIGHT_SHIFT;
     if (now[BUTTON.SOUTH] || now[BUTTON.EAST]) f |= ALT;
-    if (!mode.play) {
+    if (isPaused()) {
+      if (now.some((b, k) => b && !was[k])) resumeIfPresent();
+    } else if (mode.play) {
+      if (edge(BUTTON.START)) pause();
+    } else {
       if (mode.line) {
         if (edge(BUTTON.START)) pushed = keyNamed('enter') || pushed;
       } else {
@@ -87,11 +93,30 @@ function watch() {
   };
   const tick = () => {
     timer = 0;
-    if (!waiting()) return;
+    if (!waiting() || isPaused()) return;
     poll();
     if (waiting()) next();
   };
   next();
+}
+
+// While paused, a pad once seen is looked at four times a second for the
+// button that goes on; nothing else is scheduled.
+let pausedTimer = 0;
+function watchPaused(on) {
+  clearTimeout(pausedTimer);
+  pausedTimer = 0;
+  if (on) {
+    const tick = () => {
+      pausedTimer = 0;
+      if (!isPaused()) return;
+      poll();
+      if (isPaused()) pausedTimer = setTimeout(tick, LOOK_MS);
+    };
+    if (seen) pausedTimer = setTimeout(tick, LOOK_MS);
+  } else if (waiting()) {
+    watch();
+  }
 }
 
 export function installGamepads() {
@@ -101,4 +126,5 @@ export function installGamepads() {
   });
   addFlagSource(padFlags);
   onWait(watch);
+  onPause(watchPaused);
 }

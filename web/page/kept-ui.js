@@ -18,7 +18,7 @@ const DIFFICULTIES = ['?', 'Facil', 'Dificil'];
 // The run kinds of the game's entry.
 const PLAY = 0, KEEP = 1, WATCH = 2;
 
-let page = null;       // {run, stop, testMode}
+let page = null;       // {run, stop, busy, playerRun, testMode}
 let watching = null;   // the replay being watched: {game}
 let storageWarned = false;
 let keeping = Promise.resolve();
@@ -142,7 +142,7 @@ export function runEnded(options) {
   watching = null;
   root().classList.remove('watching');
   $('replay-banner').hidden = true;
-  if (!page.testMode) page.run({});
+  if (!page.testMode) page.run(page.playerRun());
 }
 
 const root = () => document.documentElement;
@@ -174,7 +174,7 @@ async function open(getText) {
     return await watch(await getText());
   } catch (err) {
     say(err instanceof ReplayError ? err.message : `Replay inválido: ${err.message}`);
-    if (!page.testMode && !page.busy()) page.run({});
+    if (!page.testMode && !page.busy()) page.run(page.playerRun());
     return null;
   }
 }
@@ -216,7 +216,7 @@ export function installKept(p) {
   showList();
   return () => {
     if (location.hash.startsWith(FRAGMENT)) return open(() => replayFromFragment(location.hash));
-    if (!p.testMode) p.run({});
+    if (!p.testMode) p.run(p.playerRun());
     return null;
   };
 }

@@ -1,15 +1,33 @@
-// The keyboard: SHIFT, CTRL and ALT are held flags; the other keys go into
-// the game's keyboard buffer as the PC gives them. And the record holder's
+// The keyboard: the keys bound to moving and firing (by default SHIFT and
+// ALT) and CTRL are held flags; the other keys go into the game's keyboard
+// buffer as the PC gives them. A bound key that is no modifier gives its
+// flag alone in play and is a key as ever at a wait. And the record holder's
 // name field, which a phone's own keyboard types into.
 import {M, keyChar, keyNamed} from './game.js';
 import {
-  ALT, CTRL, LEFT_SHIFT, RIGHT_SHIFT, addFlagSource, gesture, inputArrived, onMode, onRelease,
+  ALT, CTRL, LEFT_SHIFT, RIGHT_SHIFT, addFlagSource, gesture, inputArrived, mode, onMode, onRelease,
 } from './input.js';
+import {pauseKeyDown} from './pause.js';
 
-const HELD = {
-  ShiftRight: RIGHT_SHIFT, ShiftLeft: LEFT_SHIFT, ControlLeft: CTRL, ControlRight: CTRL,
-  AltLeft: ALT, AltRight: ALT,
-};
+// The modifiers: never a key of their own.
+const MODIFIERS = new Set(['ShiftRight', 'ShiftLeft', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight']);
+const DEFAULT_FLAGS = {ShiftLeft: LEFT_SHIFT, ShiftRight: RIGHT_SHIFT, AltLeft: ALT, AltRight: ALT};
+// The flag each bound key holds; CTRL is the PC's own.
+let bound = {...DEFAULT_FLAGS};
+const CTRL_CODES = {ControlLeft: CTRL, ControlRight: CTRL};
+const MOVE_FIRE = [LEFT_SHIFT, RIGHT_SHIFT, ALT];
+
+// The keys of moving left, right and firing, as KeyboardEvent codes.
+export function setFlagKeys(left, right, fire) {
+  bound = {};
+  for (const [codes, flag] of [[left, MOVE_FIRE[0]], [right, MOVE_FIRE[1]], [fire, MOVE_FIRE[2]]]) {
+    for (const code of codes) bound[code] = flag;
+  }
+}
+
+function flagOf(code) {
+  return bound[code] || CTRL_CODES[code] || 0;
+}
 const NAMED = {
   Enter: 'enter', NumpadEnter: 'enter', Escape: 'esc', Backspace: 'backspace', Tab: 'tab',
   ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right', Home: 'home',
@@ -27,7 +45,7 @@ const PREVENT = new Set(['Tab', 'Backspace', 'Enter', 'NumpadEnter', 'Space', 'A
 // Keys that stay the browser's.
 const BROWSER = new Set(['F11', 'F12']);
 
-const held = new Set();  // the codes of the held keys of HELD
+const held = new Set();  // the codes of the held keys
 let nameField = null;
 let nameValue = '';      // what the game has been given of the name
 
@@ -42,12 +60,21 @@ function nameOf(e) {
   return KEYPAD[e.code] && !e.getModifierState('NumLock') ? KEYPAD[e.code] : undefined;
 }
 
+function isPageControl(target) {
+  return target !== nameField && (target instanceof HTMLInputElement || target instanceof HTMLSelectElement ||
+    (target instanceof Element && target.closest('#settings') !== null));
+}
+
 function onKeyDown(e) {
   gesture();
+  // The page's own fields and controls (the settings, the volume) keep their keys.
+  if (isPageControl(e.target)) return;
   const code = e.code;
-  if (code in HELD) {
-    held.add(code);
-    if (isAlt(code)) e.preventDefault();
+  held.add(code);
+  if (pauseKeyDown(e)) return;
+  const flag = flagOf(code);
+  if (MODIFIERS.has(code) || (flag && mode.play)) {
+    if (isAlt(code) || (flag && !MODIFIERS.has(code))) e.preventDefault();
     inputArrived();
     return;
   }
@@ -91,7 +118,7 @@ function onKeyUp(e) {
 
 function keyFlags() {
   let f = 0;
-  for (const code of held) f |= HELD[code];
+  for (const code of held) f |= flagOf(code);
   return f;
 }
 

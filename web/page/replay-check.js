@@ -12,6 +12,7 @@ let errors = [];    // what the game said went wrong
 const quiet = {
   sleepUntil: () => Promise.resolve(), waitInput: () => Promise.resolve(), speaker() {}, screenChanged() {},
   flags: () => 0, keyWait() {}, lineInput() {}, keyRead() {}, shot() {}, trace() {},
+  runRequest: () => 0, holdWhilePaused: () => Promise.resolve(), loadingAnswered: () => false,
   error(text) { errors.push(text); },
   gameEnded(game) { ended = game; },
 };

@@ -1,12 +1,11 @@
 // The picture: the canvas holds the shown screen's own pixels (320 x 200,
-// or 640 x 200 for the text screen) and is shown at 4:3, crisp, as large as
-// its frame allows. It is drawn at the animation frame after a change.
+// or 640 x 200 for the text screen), shown at the size layout.js gives it,
+// crisp. It is drawn at the animation frame after a change.
 import {M} from './game.js';
 
 const HEIGHT = 200;
 
 let canvas = null;
-let frame = null;
 let ctx2d = null;
 let drawPending = false;
 let firstPicture = false;
@@ -97,27 +96,11 @@ export function screenChanged() {
   requestAnimationFrame(draw);
 }
 
-// The largest 4:3 picture the frame allows.
-function fit() {
-  const r = frame.getBoundingClientRect();
-  let w = r.width, h = (w * 3) / 4;
-  if (h > r.height) {
-    h = r.height;
-    w = (h * 4) / 3;
-  }
-  canvas.style.width = `${Math.max(1, Math.floor(w))}px`;
-  canvas.style.height = `${Math.max(1, Math.floor(h))}px`;
-}
-
-export function installScreen(canvasElement, frameElement) {
+export function installScreen(canvasElement) {
   canvas = canvasElement;
-  frame = frameElement;
   // desynchronized: the canvas's pictures go to the display on their own,
   // without a commit of the page's compositor for each one (measured: a
   // fifth less of the renderer's CPU in play and in the intro). The pixels
   // and their crisp scaling are the same.
   ctx2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
-  new ResizeObserver(fit).observe(frame);
-  window.addEventListener('resize', fit);
-  fit();
 }

@@ -1,4 +1,4 @@
-// The speaker in the audio thread. The page posts the speaker's changes
+// The speaker in the audio thread, at the player's volume. The page posts the speaker's changes
 // stamped with the game's clock (milliseconds of the page's
 // performance.now()) and, with them, a reading of the audio clock against
 // the page's clock. Each change sounds at its game time plus a fixed latency,
@@ -35,7 +35,8 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     this.samples = 0;
     this.nonzero = 0;
     this.blocks = 0;
-    this.report = {samples: 0, nonzero: 0};
+    this.peak = 0;
+    this.report = {samples: 0, nonzero: 0, peak: 0};
     this.port.onmessage = (e) => this.message(e.data);
   }
 
@@ -81,6 +82,8 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     }
     if (m.changes) this.queue(m.changes);
     if (m.mute !== undefined) this.muted = m.mute;
+    if (m.volume !== undefined) this.synth.velnox_synth_set_volume(m.volume);
+    if (m.resetPeak) this.peak = 0;
   }
 
   process(inputs, outputs) {
@@ -111,6 +114,8 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     for (let k = 0; k < n; ++k) {
       const v = this.muted ? 0 : samples[k];
       if (v > 1e-4 || v < -1e-4) ++this.nonzero;
+      const a = v < 0 ? -v : v;
+      if (a > this.peak) this.peak = a;
       out[k] = v;
     }
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
@@ -118,6 +123,7 @@ class VelnoxSpeaker extends AudioWorkletProcessor {
     if (++this.blocks % 8 === 0) {
       this.report.samples = this.samples;
       this.report.nonzero = this.nonzero;
+      this.report.peak = this.peak;
       this.port.postMessage(this.report);
     }
     return true;

@@ -4,8 +4,11 @@
 // its exit status, a shot and a key read at every read of a key code (and a
 // shot at the end), the trace's lines, the shown screen and the sound's
 // counts. web/README.md describes each.
-import {audioState} from './audio.js';
+import {audioSettled, audioState, resetPeak} from './audio.js';
 import {M} from './game.js';
+import {mode} from './input.js';
+import {layoutNow} from './layout.js';
+import {isHeld, isPaused} from './pause.js';
 
 const HEIGHT = 200;
 
@@ -16,12 +19,13 @@ export function installTestHook(page) {
   let tracing = false;
   const notReady = () => Promise.reject(new Error('velnox: not ready, or a run is going'));
   const test = {
-    ready: false, shots: [], keyReads: [], trace: [], status: null,
+    ready: false, shots: [], keyReads: [], trace: [], traceTimes: [], status: null,
     start(options = {}) {
       if (!M || page.busy()) return notReady();
       test.shots = [];
       test.keyReads = [];
       test.trace = [];
+      test.traceTimes = [];
       test.status = null;
       tracing = !!options.trace;
       return page.run(options);
@@ -34,6 +38,18 @@ export function installTestHook(page) {
       return {width, height: HEIGHT, pixels: M.UTF8ToString(ptr, width * HEIGHT)};
     },
     audio: audioState,
+    resetPeak,
+    // Resolves once the audio's suspends and resumes asked so far are done.
+    audioSettled,
+    // Whether the game is paused, whether it sleeps in the pause, and
+    // whether it waits for a key.
+    paused: isPaused,
+    held: isHeld,
+    keyWait: () => mode.keyWait,
+    // How many keys the page's inputs have put into the game's keyboard buffer.
+    keysPushed: () => (M ? M._velnox_keys_pushed() : 0),
+    // The picture's size on the page: {width, height, scale, whole}.
+    layout: layoutNow,
     delays(n, ms) {
       if (!M || page.busy()) return notReady();
       return page.delays(n, ms);
@@ -44,7 +60,11 @@ export function installTestHook(page) {
     ready() { test.ready = true; },
     keyRead(gameMs) { test.keyReads.push({gameMs, realMs: performance.now()}); },
     shot(pixels, width, height) { test.shots.push({width, height, pixels}); },
-    trace(line) { if (tracing) test.trace.push(line); },
+    trace(line) {
+      if (!tracing) return;
+      test.trace.push(line);
+      test.traceTimes.push(performance.now());
+    },
     ended(status) { test.status = status; },
   };
 }

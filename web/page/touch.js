@@ -1,8 +1,11 @@
 // The touch buttons, through Pointer Events (fingers, the mouse and pens
 // alike): each is held while any pointer holds it, several at once. The
-// moving and fire buttons are held flags; the others are keys for the waits.
+// moving and fire buttons are held flags; the others are keys for the waits,
+// but the pause button, which pauses. While paused a touch on any of them
+// goes on and is not the game's (the page takes it first: main.js).
 import {keyChar} from './game.js';
 import {ALT, LEFT_SHIFT, RIGHT_SHIFT, addFlagSource, gesture, inputArrived, mode, onRelease} from './input.js';
+import {pause} from './pause.js';
 
 const FLAGS = {'touch-left': LEFT_SHIFT, 'touch-right': RIGHT_SHIFT, 'touch-fire': ALT};
 const KEYS = {'touch-key': ' ', 'touch-1': '1', 'touch-2': '2', 'touch-3': '3'};
@@ -53,6 +56,13 @@ export function installTouch() {
     button.addEventListener('lostpointercapture', up);
     button.addEventListener('contextmenu', (e) => e.preventDefault());
   }
+  const pauseButton = document.getElementById('touch-pause');
+  pauseButton.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    gesture();
+    pause();
+  });
+  pauseButton.addEventListener('contextmenu', (e) => e.preventDefault());
   addFlagSource(touchFlags);
   onRelease(() => {
     for (const pointerId of [...holders.keys()]) release(pointerId);
