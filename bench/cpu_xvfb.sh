@@ -43,6 +43,8 @@ bmp=$(dirname "$prog")/VELNOX.BMP
 [ -e "$bmp" ] || bmp=$(dirname "$prog")/../VELNOX.BMP
 cp "$bmp" "$work/" 2>/dev/null || true
 cd "$work"
+# The player's own settings stay out of the figures.
+export XDG_CONFIG_HOME=$work/config
 
 # The intro's length in game time, from the loading's key to the curtain's
 # key wait: the last speaker change of a headless run that ends there.
@@ -56,6 +58,8 @@ game=$!
 ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
 # Times the game's threads went to sleep by themselves so far: its wake-ups.
 wakeups() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
+# The main thread's alone (the game, its presents and the window's events).
+main_wakeups() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game/task/$game/status"; }
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$game/status"; }
 hz=$(getconf CLK_TCK)
 # The figure before the change: before KEY FIELD (1: CPU, 2: wake-ups).
@@ -64,16 +68,19 @@ ratio() { awk -v now="$1" -v was="$2" 'BEGIN { if (was > 0) printf "x%.2f", now 
 # Prints the share of one core the game took over the next $3 seconds, and
 # how often it woke, beside the figures before (phase key $2).
 measure() {
-  local a b wa wb
-  local a b wa wb cpu wake
+  local a b wa wb ma mb cpu wake main
   a=$(ticks)
   wa=$(wakeups)
+  ma=$(main_wakeups)
   sleep "$3"
   b=$(ticks)
   wb=$(wakeups)
+  mb=$(main_wakeups)
   cpu=$(awk -v t="$((b - a))" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.2f", 100 * t / (hz * s) }')
   wake=$(awk -v w="$((wb - wa))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
-  printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s, %d threads;" "$1" "$cpu" "$wake" "$(threads)"
+  main=$(awk -v w="$((mb - ma))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
+  printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s (main thread %3.0f), %d threads;" "$1" "$cpu" \
+    "$wake" "$main" "$(threads)"
   printf " before %s %%, %s/s: CPU %s, wake-ups %s\n" "$(before "$2" 1)" "$(before "$2" 2)" \
     "$(ratio "$cpu" "$(before "$2" 1)")" "$(ratio "$wake" "$(before "$2" 2)")"
   if [ -n "${VELNOX_BENCH_SHOTS:-}" ]; then

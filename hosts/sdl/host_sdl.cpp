@@ -2,13 +2,15 @@
 // read the events and present the screen; the keys into the keyboard buffer;
 // the speaker on the sound device.
 //
-// The game runs ahead of real time by up to one display refresh while it
-// reads no input (run_ahead.h): its short waits then cost no sleep at all.
-// Every speaker change is stamped with the game's time and sounds at that
-// time (plus the stream's fixed latency); a changed screen is stamped too and
-// presented when real time reaches it. Before any read of the keys, the
-// flags or the clock the host sleeps until real time has caught up, so
-// input is read when the game means to read it. The window (window.h), the keys' meaning
+// The game runs ahead of real time while it reads no input (run_ahead.h):
+// by up to one display refresh after a read, by a few once it has slept
+// since; its short waits then cost no sleep at all. Every speaker change is
+// stamped with the game's time and sounds at that time (plus the stream's
+// fixed latency); a changed screen is stamped too and presented when real
+// time reaches it, at the sleep's end when that is close (wake_plan.h), so
+// that the thread wakes only for presents and input reads. Before any read
+// of the keys, the flags or the clock the host sleeps until real time has
+// caught up, so input is read when the game means to read it. The window (window.h), the keys' meaning
 // (keys.h) and the sound (audio.h) are each in their own file.
 //
 // The game pauses at its next wait on the Pause key, on the key bound to
@@ -37,6 +39,7 @@
 #include "hosts/shared/run_ahead.h"
 #include "hosts/shared/shown_screen.h"
 #include "hosts/shared/stop.h"
+#include "hosts/shared/wake_plan.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
@@ -46,6 +49,7 @@ namespace {
 
 constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
+constexpr int64_t kQuietFrameNs = 50 * kMsNs;
 constexpr int64_t kPadPollNs = 5 * kMsNs;
 constexpr int kVolumeStep = 10;
 constexpr int64_t kPausedPadPollNs = 100 * kMsNs;
@@ -103,17 +107,25 @@ class SdlHost final : public Host {
   void present_if_due(int64_t deadline_ns) { window_.present_if_due(monotonic_ns(), deadline_ns); }
   // A screen changed since the last look is stamped with the game's time.
   void stamp_screen();
+  // The screen as a sleep sees it.
+  ScreenDue screen_due() const {
+    return {window_.screen_changed(), screen_stamp_ns_, window_.next_present_ns()};
+  }
   // Sleeps until real time reaches the game time `until`, presenting the
   // screen at its stamp and reading the events on the way.
   void sleep_to(int64_t until);
   // Before an input read: real time catches up with the game's.
   void catch_up();
+  // The run-ahead's leads and the sleep's plan for a display refreshed
+  // every refresh_ns.
+  void set_pacing(int64_t refresh_ns);
 
   WindowConfig config_;
   bool video_ = false;
   SdlWindow window_;
   SdlSpeaker speaker_;
   RunAhead run_;
+  WakePlan plan_;
   uint64_t stamped_version_ = std::numeric_limits<uint64_t>::max();
   int64_t screen_stamp_ns_ = 0;  // game time of the screen's last change
   HeldKeys held_;
@@ -169,7 +181,7 @@ bool SdlHost::open() {
   request_fine_timers();
   // A volume of 0 is as mute: no sound device at all.
   open_sound();
-  run_.set_lead(window_.refresh_ns());
+  set_pacing(window_.refresh_ns());
   run_.start(monotonic_ns());
   return true;
 }
@@ -254,25 +266,33 @@ void SdlHost::stamp_screen() {
 void SdlHost::sleep_to(int64_t until) {
   // The speaker's changes go to the device once a sleep, not one by one.
   speaker_.flush();
-  // A present due this close is made at once rather than woken for.
-  constexpr int64_t kCloseEnoughNs = 2 * kMsNs;
+  // The thread wakes at the sleep's end and for a present that cannot wait
+  // for it; the events are read at each wake.
   for (;;) {
     const int64_t now = monotonic_ns();
-    if (window_.screen_changed() && now + kCloseEnoughNs >= screen_stamp_ns_) {
-      present_if_due(until);
-    }
+    if (plan_.present_now(now, until, screen_due())) present_if_due(until);
     if (now >= until) break;
-    int64_t wake = until;
-    if (window_.screen_changed()) {
-      wake = std::clamp(std::max(screen_stamp_ns_, window_.next_present_ns()), now, until);
-    }
-    sleep_until_ns(wake);
+    sleep_until_ns(plan_.next_wake(now, until, screen_due()));
     end_if_stopped();
     const int64_t paused_before = paused_ns_;
     pump_if_due();
     until += paused_ns_ - paused_before;  // a pause holds the game's time
   }
   pump();
+}
+
+void SdlHost::set_pacing(int64_t refresh_ns) {
+  // After an input read the game runs at most one refresh ahead, so that
+  // what the read changed is shown within one; then, until the next read,
+  // in bursts of the whole refreshes nearest kQuietFrameNs, each shown at
+  // its end: the screen then changes for the eye about 20 times a second
+  // and the thread wakes twice a burst (the sleep and the display's answer
+  // to the present).
+  run_.set_lead(refresh_ns);
+  const int64_t refreshes = std::max<int64_t>(1, (kQuietFrameNs + refresh_ns / 2) / refresh_ns);
+  run_.set_quiet_lead(refreshes * refresh_ns);
+  // A present within half a refresh of a sleep's end waits for the end.
+  plan_.set_merge(refresh_ns / 2);
 }
 
 void SdlHost::pump_if_due() {
