@@ -35,6 +35,7 @@
 #include "hosts/sdl/keys.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
+#include "hosts/shared/host_clock.h"
 #include "hosts/shared/sleeper.h"
 #include "hosts/shared/run_ahead.h"
 #include "hosts/shared/shown_screen.h"
@@ -56,7 +57,8 @@ constexpr int64_t kPausedPadPollNs = 100 * kMsNs;
 
 class SdlHost final : public Host {
  public:
-  explicit SdlHost(const WindowConfig& config) : config_(config), bound_(config.bindings) {}
+  SdlHost(const WindowConfig& config, HostClock& clock)
+      : config_(config), clock_(clock), bound_(config.bindings) {}
   ~SdlHost() override { close(); }
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -104,7 +106,7 @@ class SdlHost final : public Host {
   // An event while paused; true when it ends the pause.
   bool handle_paused(const SDL_Event& e);
   void push(KeyPress key);
-  void present_if_due(int64_t deadline_ns) { window_.present_if_due(monotonic_ns(), deadline_ns); }
+  void present_if_due(int64_t deadline_ns) { window_.present_if_due(clock_.now_ns(), deadline_ns); }
   // A screen changed since the last look is stamped with the game's time.
   void stamp_screen();
   // The screen as a sleep sees it.
@@ -121,6 +123,7 @@ class SdlHost final : public Host {
   void set_pacing(int64_t refresh_ns);
 
   WindowConfig config_;
+  HostClock& clock_;
   bool video_ = false;
   SdlWindow window_;
   SdlSpeaker speaker_;
@@ -182,7 +185,7 @@ bool SdlHost::open() {
   // A volume of 0 is as mute: no sound device at all.
   open_sound();
   set_pacing(window_.refresh_ns());
-  run_.start(monotonic_ns());
+  run_.start(clock_.now_ns());
   return true;
 }
 
@@ -212,7 +215,7 @@ void SdlHost::end_if_stopped() {
 void SdlHost::wait(unsigned ms) {
   end_if_stopped();
   stamp_screen();
-  const int64_t now = monotonic_ns();
+  const int64_t now = clock_.now_ns();
   const int64_t until = run_.wait(now, ms);
   if (until > now) {
     sleep_to(until);
@@ -245,7 +248,7 @@ void SdlHost::before_key_read() {
 void SdlHost::catch_up() {
   end_if_stopped();
   stamp_screen();
-  const int64_t now = monotonic_ns();
+  const int64_t now = clock_.now_ns();
   const int64_t until = run_.before_input(now);
   if (until > now) {
     sleep_to(until);
@@ -269,10 +272,10 @@ void SdlHost::sleep_to(int64_t until) {
   // The thread wakes at the sleep's end and for a present that cannot wait
   // for it; the events are read at each wake.
   for (;;) {
-    const int64_t now = monotonic_ns();
+    const int64_t now = clock_.now_ns();
     if (plan_.present_now(now, until, screen_due())) present_if_due(until);
     if (now >= until) break;
-    sleep_until_ns(plan_.next_wake(now, until, screen_due()));
+    clock_.sleep_until_ns(plan_.next_wake(now, until, screen_due()));
     end_if_stopped();
     const int64_t paused_before = paused_ns_;
     pump_if_due();
@@ -298,7 +301,7 @@ void SdlHost::set_pacing(int64_t refresh_ns) {
 void SdlHost::pump_if_due() {
   // Within a long sleep the display's events are read every few
   // milliseconds, which is plenty for keys and the window.
-  if (monotonic_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
+  if (clock_.now_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
 }
 
 void SdlHost::wait_for_key() {
@@ -312,7 +315,7 @@ void SdlHost::wait_for_key() {
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events;
       // a few times a frame is enough.
-      sleep_until_ns(std::min(monotonic_ns() + kPadPollNs, window_.screen_changed()
+      clock_.sleep_until_ns(std::min(clock_.now_ns() + kPadPollNs, window_.screen_changed()
                                                                 ? window_.next_present_ns()
                                                                 : std::numeric_limits<int64_t>::max()));
       end_if_stopped();
@@ -323,7 +326,7 @@ void SdlHost::wait_for_key() {
     // for a stop request (a signal also cuts the display's wait short).
     int timeout_ms = 250;
     if (window_.screen_changed()) {
-      const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
+      const int64_t until = (window_.next_present_ns() - clock_.now_ns()) / kMsNs + 1;
       timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
     }
     SDL_Event e;
@@ -332,14 +335,14 @@ void SdlHost::wait_for_key() {
     pump();
   }
   // The time spent waiting for the key was not the game's to make up.
-  run_.after_input_wait(monotonic_ns());
+  run_.after_input_wait(clock_.now_ns());
 }
 
 // ---------------------------------------------------------------------------
 // Events and keys.
 
 void SdlHost::pump() {
-  last_pump_ns_ = monotonic_ns();
+  last_pump_ns_ = clock_.now_ns();
   // Peeked rather than polled: a quit thrown out of the loop leaves nothing
   // of SDL's own polling behind to hold up the next pump.
   SDL_PumpEvents();
@@ -484,12 +487,12 @@ bool SdlHost::focus_event(const SDL_WindowEvent& w) {
 
 void SdlHost::pause() {
   pause_wanted_ = false;
-  const int64_t began = monotonic_ns();
+  const int64_t began = clock_.now_ns();
   speaker_.set_paused(true);
   window_.set_paused(true);
   // The paused picture is shown before any event can end the pause.
-  sleep_until_ns(window_.next_present_ns());
-  window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+  clock_.sleep_until_ns(window_.next_present_ns());
+  window_.present_if_due(clock_.now_ns(), std::numeric_limits<int64_t>::max());
   if (config_.paused) config_.paused(true);
   bool resumed = false;
   while (!resumed) {
@@ -497,14 +500,14 @@ void SdlHost::pause() {
     // resized window) and a few times a second to look for a stop request.
     int timeout_ms = 250;
     if (window_.screen_changed()) {
-      const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
+      const int64_t until = (window_.next_present_ns() - clock_.now_ns()) / kMsNs + 1;
       timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
     }
     SDL_Event e;
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events:
       // a look ten times a second is enough for a button that goes on.
-      sleep_until_ns(monotonic_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
+      clock_.sleep_until_ns(clock_.now_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
       SDL_PumpEvents();
       while (!resumed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         resumed = handle_paused(e);
@@ -513,16 +516,16 @@ void SdlHost::pause() {
       resumed = handle_paused(e);
     }
     end_if_stopped();
-    window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+    window_.present_if_due(clock_.now_ns(), std::numeric_limits<int64_t>::max());
   }
   pause_wanted_ = false;
   window_.set_paused(false);
   speaker_.set_paused(false);
-  const int64_t length = monotonic_ns() - began;
+  const int64_t length = clock_.now_ns() - began;
   run_.paused_for(length);
   screen_stamp_ns_ += length;
   paused_ns_ += length;
-  last_pump_ns_ = monotonic_ns();
+  last_pump_ns_ = clock_.now_ns();
   if (config_.paused) config_.paused(false);
 }
 
@@ -560,8 +563,9 @@ bool SdlHost::handle_paused(const SDL_Event& e) {
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const WindowConfig& config) {
-  auto host = std::make_unique<SdlHost>(config);
+std::unique_ptr<Host> make_sdl_host(const WindowConfig& config, HostClock* clock) {
+  static MachineClock machine;
+  auto host = std::make_unique<SdlHost>(config, clock != nullptr ? *clock : machine);
   if (!host->open()) return nullptr;
   return host;
 }
