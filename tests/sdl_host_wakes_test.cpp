@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,10 @@ class VirtualClock final : public pc::HostClock {
   int64_t sleeps = 0;
   int64_t presents = 0;
   SDL_Window* window = nullptr;
+  // The last input read, and the longest yet from a read to the first
+  // present after it.
+  int64_t read_at = -1;
+  int64_t longest_answer = 0;
 
   int64_t now_ns() override { return now; }
   void sleep_until_ns(int64_t deadline_ns) override {
@@ -50,6 +55,8 @@ class VirtualClock final : public pc::HostClock {
     if (seen_.size() == size && std::memcmp(seen_.data(), pixels, size) == 0) return;
     if (!seen_.empty()) ++presents;
     seen_.assign(pixels, pixels + size);
+    if (read_at >= 0) longest_answer = std::max(longest_answer, now - read_at);
+    read_at = -1;
   }
 
  private:
@@ -58,7 +65,7 @@ class VirtualClock final : public pc::HostClock {
 
 struct Stretch {
   const char* name;
-  std::function<void(const VirtualClock&)> round;  // one round of the game's loop
+  std::function<void(VirtualClock&)> round;  // one round of the game's loop
   double max_sleeps_a_second;
   double min_presents_a_second, max_presents_a_second;
 };
@@ -109,6 +116,9 @@ TEST_P(SdlHostVirtualTime, SleepsOnlyForPresentsAndReadsAndKeepsTheTempo) {
   EXPECT_LE(sleeps, s.max_sleeps_a_second);
   EXPECT_GE(presents, s.min_presents_a_second);
   EXPECT_LE(presents, s.max_presents_a_second);
+  // What a read changed is shown within a refresh (the burst after it ends
+  // at the first whole millisecond past one).
+  EXPECT_LE(clock.longest_answer, 1'000'000'000 / 60 + kMs);
 }
 
 int column = 0;
@@ -122,9 +132,10 @@ void beam_row() {
 }
 // The flags read, then the ship moved: the read comes only once real time
 // has reached the game's.
-void read_and_move(const VirtualClock& clock) {
+void read_and_move(VirtualClock& clock) {
   pc::keyflags();
   EXPECT_GE(clock.now, pc::host().now_ms() * kMs) << "read before its time";
+  clock.read_at = clock.now;
   gfx::putpixel(10 + column % 200, 150, 1 + (column / 200) % 3);
   ++column;
 }
@@ -133,17 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SdlHostVirtualTime,
     ::testing::Values(
         // The intro: about 20 presents a second, each at the end of its sleep.
-        Stretch{"IntroShortWaits", [](const VirtualClock&) { beam_row(); }, 20.5, 19.0, 20.5},
+        Stretch{"IntroShortWaits", [](VirtualClock&) { beam_row(); }, 20.5, 19.0, 20.5},
         // Play at the middle speed: a sleep and a present each 30 ms frame.
         Stretch{"PlayFrames",
-                [](const VirtualClock& clock) {
+                [](VirtualClock& clock) {
                   read_and_move(clock);
                   pc::delay(30);
                 },
                 34.0, 32.0, 34.0},
         // The beam fired in play: the burst after the read, then the quiet ones.
         Stretch{"PlayFiring",
-                [](const VirtualClock& clock) {
+                [](VirtualClock& clock) {
                   read_and_move(clock);
                   for (int r = 0; r < 150; ++r) beam_row();
                   pc::delay(30);
