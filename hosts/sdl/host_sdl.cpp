@@ -10,8 +10,9 @@
 // time reaches it, at the sleep's end when that is close (wake_plan.h), so
 // that the thread wakes only for presents and input reads. Before any read
 // of the keys, the flags or the clock the host sleeps until real time has
-// caught up, so input is read when the game means to read it. The window (window.h), the keys' meaning
-// (keys.h) and the sound (audio.h) are each in their own file.
+// caught up, so input is read when the game means to read it. The window
+// (window.h), the keys' meaning (keys.h) and the sound (audio.h) are each in
+// their own file.
 //
 // The game pauses at its next wait on the Pause key, on the key bound to
 // pausing while it plays (reads the flags rather than keys), on a pad's Start
@@ -114,7 +115,8 @@ class SdlHost final : public Host {
     return {window_.screen_changed(), screen_stamp_ns_, window_.next_present_ns()};
   }
   // Sleeps until real time reaches the game time `until`, presenting the
-  // screen at its stamp and reading the events on the way.
+  // screen at its stamp (or at the end, when that is close) and reading the
+  // events at each wake.
   void sleep_to(int64_t until);
   // Before an input read: real time catches up with the game's.
   void catch_up();
@@ -226,7 +228,7 @@ void SdlHost::wait(unsigned ms) {
     present_if_due(now);
     pump_if_due();
   }
-  // Within one refresh ahead the game goes on at once.
+  // Within its lead the game goes on at once.
 }
 
 // While a key is wanted a pad's buttons give keys (gamepad.h).
