@@ -6,9 +6,9 @@
 // game's time. Once it has slept after its last read, nothing it shows can
 // answer the player until its next read, and it may run further ahead (the
 // quiet lead): a stretch of short waits then wakes the host, and shows its
-// screen, that much less often. Speaker changes and screens are stamped with the game's clock,
-// so that they can be played and shown at their own time however the bursts
-// fall. A game clock that has fallen behind real time runs its waits without
+// screen, that much less often. Speaker changes and screens are stamped with
+// the game's clock, so that they can be played and shown at their own time
+// however the bursts fall. A game clock that has fallen behind real time runs its waits without
 // sleeping until it has caught up; a stall (more than kMaxLagNs behind) is
 // forgotten rather than made up. The clock is taken from outside, so the
 // logic runs in virtual time as well.
