@@ -198,6 +198,24 @@ TEST_F(RunAheadTime, QuietStretchesRunTheQuietLeadAheadAndAReadEndsThem) {
   EXPECT_EQ(pacing.game_ns(), 7'000 * kMs + 417 * kMs);
 }
 
+// Whether the burst a sleep ends read any input: after a read, the sleep
+// that ends its burst is not quiet, the next one is; a read that must wait
+// for real time ends a quiet burst or not as it came.
+TEST_F(RunAheadTime, ASleepSaysWhetherItsBurstReadInput) {
+  pacing.set_quiet_lead(3 * kRefresh);
+  read_input();
+  delay(20);
+  EXPECT_FALSE(pacing.quiet_burst()) << "the burst with the read";
+  delay(60);
+  EXPECT_TRUE(pacing.quiet_burst());
+  delay(5);
+  read_input();  // sleeps 5 ms: the burst read nothing before
+  EXPECT_TRUE(pacing.quiet_burst());
+  delay(5);
+  read_input();
+  EXPECT_FALSE(pacing.quiet_burst()) << "a read, then a read that waits";
+}
+
 TEST(RunAhead, TheQuietLeadIsNeverShorterThanTheLead) {
   pc::RunAhead r(kRefresh);
   EXPECT_EQ(r.quiet_lead_ns(), kRefresh);

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int r = 0; r < 150; ++r) beam_row();
                   pc::delay(30);
                 },
-                29.0, 20.0, 24.0}),
+                23.0, 20.0, 23.0}),
     [](const ::testing::TestParamInfo<Stretch>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -21,27 +21,30 @@ constexpr int64_t kMs = 1'000'000;
 constexpr int64_t kRefresh = 1'000'000'000 / 60;
 
 TEST(WakePlan, PresentsADueScreenAtOnceAndAFutureOneAtItsTimeOrTheSleepsEnd) {
-  const pc::WakePlan plan(kRefresh / 2);
+  const pc::WakePlan plan(kRefresh / 2, 2 * kRefresh);
   struct Case {
     const char* what;
     pc::ScreenDue screen;
+    bool quiet;  // the burst before the sleep read no input
     bool present_now;
     int64_t wake;
   };
   // A sleep from 100 ms to 150 ms.
   const Case cases[] = {
-      {"unchanged", {false, 90 * kMs, 0}, false, 150 * kMs},
-      {"drawn before now", {true, 90 * kMs, 0}, true, 100 * kMs},
-      {"drawn just after now", {true, 101 * kMs, 0}, true, 101 * kMs},
-      {"drawn well after now", {true, 120 * kMs, 0}, false, 120 * kMs},
-      {"drawn close to the end", {true, 145 * kMs, 0}, false, 150 * kMs},
-      {"presented too lately", {true, 90 * kMs, 110 * kMs}, false, 110 * kMs},
-      {"present allowed close to the end", {true, 90 * kMs, 143 * kMs}, false, 150 * kMs},
+      {"unchanged", {false, 90 * kMs, 0}, false, false, 150 * kMs},
+      {"drawn before now", {true, 90 * kMs, 0}, false, true, 100 * kMs},
+      {"drawn just after now", {true, 101 * kMs, 0}, false, true, 101 * kMs},
+      {"drawn well after now", {true, 120 * kMs, 0}, false, false, 120 * kMs},
+      {"drawn close to the end", {true, 145 * kMs, 0}, false, false, 150 * kMs},
+      {"presented too lately", {true, 90 * kMs, 110 * kMs}, false, false, 110 * kMs},
+      {"present allowed close to the end", {true, 90 * kMs, 143 * kMs}, false, false, 150 * kMs},
+      {"quiet, drawn two refreshes before the end", {true, 120 * kMs, 0}, true, false, 150 * kMs},
+      {"quiet, drawn longer before the end", {true, 110 * kMs, 0}, true, false, 110 * kMs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(plan.present_now(100 * kMs, 150 * kMs, c.screen), c.present_now);
-    EXPECT_EQ(plan.next_wake(100 * kMs, 150 * kMs, c.screen), c.wake);
+    EXPECT_EQ(plan.next_wake(100 * kMs, 150 * kMs, c.screen, c.quiet), c.wake);
   }
   // At the sleep's end a changed screen is shown whenever it may be.
   EXPECT_TRUE(plan.present_now(150 * kMs, 150 * kMs, {true, 149 * kMs, 140 * kMs}));
@@ -58,6 +61,7 @@ class Paced {
 
   // The game draws: the screen changes at the game's time.
   void draw() {
+    if (!changed) first_unshown = run.game_ns();
     changed = true;
     stamp = run.game_ns();
   }
@@ -80,15 +84,18 @@ class Paced {
   }
 
   int64_t now = 5'000 * kMs;
+  int64_t first_unshown = now;  // the game time of the first change not shown
   pc::RunAhead run;
-  pc::WakePlan plan{kRefresh / 2};
+  pc::WakePlan plan{kRefresh / 2, 2 * kRefresh};
   bool changed = true;
-  int64_t stamp = 0;
+  int64_t stamp = now;
   int64_t last_present = 0;
   // What was counted.
   int64_t sleeps = 0, presents = 0, reads = 0;
   int64_t earliest_read = 0;      // the most a read came before its time (negative)
   int64_t earliest_present = 0;   // the most a picture was shown before its drawing
+  int64_t latest_present = 0;     // the most a picture was shown after its drawing
+  int64_t longest_unshown = 0;    // the longest a change waited to be shown
   int64_t latest_answer = 0;      // the longest from a read to the picture after it
   int64_t read_at = 0;
   bool read_shown = true;
@@ -102,6 +109,8 @@ class Paced {
     last_present = now;
     ++presents;
     earliest_present = std::min(earliest_present, now - stamp);
+    latest_present = std::max(latest_present, now - stamp);
+    longest_unshown = std::max(longest_unshown, now - first_unshown);
     if (!read_shown && stamp >= read_at) {
       latest_answer = std::max(latest_answer, now - read_at);
       read_shown = true;
@@ -111,7 +120,7 @@ class Paced {
     for (;;) {
       if (plan.present_now(now, until, due())) present(until);
       if (now >= until) break;
-      now = std::max(now, plan.next_wake(now, until, due()));
+      now = std::max(now, plan.next_wake(now, until, due(), run.quiet_burst()));
       ++sleeps;
     }
   }
@@ -142,6 +151,11 @@ TEST_P(PacedStretch, WakesOnlyForPresentsAndReads) {
   EXPECT_GE(static_cast<double>(p.presents) / seconds, s.min_presents_a_second);
   EXPECT_GE(p.earliest_read, 0) << "a read before its time";
   EXPECT_GE(p.earliest_present, -pc::WakePlan::kCloseEnoughNs) << "a picture before its time";
+  EXPECT_LE(p.latest_present, 2 * kRefresh) << "a picture too late";
+  // A change waits at most for its burst's end, and then for a present
+  // merged into a sleep's end after it.
+  EXPECT_LE(p.longest_unshown, p.run.quiet_lead_ns() + p.plan.merge_ns(true) + kMs)
+      << "a change unshown too long";
   // (The burst after a read ends at the first whole millisecond past a refresh.)
   EXPECT_LE(p.latest_answer, kRefresh + kMs) << "a read's change shown late";
   EXPECT_EQ(p.now, p.run.game_ns()) << "the tempo";
@@ -172,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                   beam(p, 150);
                   p.wait(30);
                 },
-                2 * 28.0, 20.0}),
+                2 * 23.0, 20.0}),
     [](const ::testing::TestParamInfo<Stretch>& p) { return std::string(p.param.name); });
 
 }  // namespace

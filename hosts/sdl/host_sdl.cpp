@@ -277,7 +277,7 @@ void SdlHost::sleep_to(int64_t until) {
     const int64_t now = clock_.now_ns();
     if (plan_.present_now(now, until, screen_due())) present_if_due(until);
     if (now >= until) break;
-    clock_.sleep_until_ns(plan_.next_wake(now, until, screen_due()));
+    clock_.sleep_until_ns(plan_.next_wake(now, until, screen_due(), run_.quiet_burst()));
     end_if_stopped();
     const int64_t paused_before = paused_ns_;
     pump_if_due();
@@ -296,8 +296,10 @@ void SdlHost::set_pacing(int64_t refresh_ns) {
   run_.set_lead(refresh_ns);
   const int64_t refreshes = std::max<int64_t>(1, (kQuietFrameNs + refresh_ns / 2) / refresh_ns);
   run_.set_quiet_lead(refreshes * refresh_ns);
-  // A present within half a refresh of a sleep's end waits for the end.
-  plan_.set_merge(refresh_ns / 2);
+  // A present within half a refresh of a sleep's end waits for the end;
+  // within two after a burst that read nothing (the beam's last rows before
+  // the frame's delay), since it answers no key.
+  plan_.set_merge(refresh_ns / 2, 2 * refresh_ns);
 }
 
 void SdlHost::pump_if_due() {

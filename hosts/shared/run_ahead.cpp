@@ -19,12 +19,14 @@ int64_t RunAhead::wait(int64_t now_ns, unsigned ms) {
   // time has caught up entirely, so the next burst is a whole lead long
   // again rather than a sleep at every short wait.
   if (game_ - now_ns <= current_lead_ns()) return now_ns;
+  burst_read_ = read_since_sleep_;
   read_since_sleep_ = false;
   return game_;
 }
 
 int64_t RunAhead::before_input(int64_t now_ns) {
   forget_stall(now_ns);
+  if (game_ > now_ns) burst_read_ = read_since_sleep_;
   read_since_sleep_ = true;
   return game_ > now_ns ? game_ : now_ns;
 }

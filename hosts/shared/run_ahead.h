@@ -41,6 +41,9 @@ class RunAhead {
   int64_t quiet_lead_ns() const { return quiet_lead_; }
   // The lead that holds now: the quiet lead, or the lead after a read.
   int64_t current_lead_ns() const { return read_since_sleep_ ? lead_ : quiet_lead_; }
+  // Whether the burst that the sleep asked for last ends read no input:
+  // nothing it showed answers the player.
+  bool quiet_burst() const { return !burst_read_; }
 
   // Starts (or restarts) the game clock at the real time now_ns.
   void start(int64_t now_ns);
@@ -78,6 +81,7 @@ class RunAhead {
   int64_t game_ = 0;
   bool started_ = false;
   bool read_since_sleep_ = true;  // input was read since the last sleep
+  bool burst_read_ = true;        // ... before the last sleep asked for
 };
 
 }  // namespace pc

@@ -21,10 +21,11 @@ bool WakePlan::present_now(int64_t now_ns, int64_t until_ns, const ScreenDue& sc
   return now_ns + kCloseEnoughNs >= screen.stamp_ns || now_ns >= until_ns;
 }
 
-int64_t WakePlan::next_wake(int64_t now_ns, int64_t until_ns, const ScreenDue& screen) const {
+int64_t WakePlan::next_wake(int64_t now_ns, int64_t until_ns, const ScreenDue& screen,
+                            bool quiet) const {
   if (!screen.changed) return until_ns;
   const int64_t at = showable_at(screen);
-  if (at >= until_ns - merge_) return until_ns;
+  if (at >= until_ns - merge_ns(quiet)) return until_ns;
   return std::clamp(at, now_ns, until_ns);
 }
 
