@@ -57,13 +57,14 @@ intro_ms=$(awk 'END { print $1 }' intro.log)
 SDL_AUDIODRIVER=dummy "$prog" >/dev/null 2>"$work/stderr" &
 game=$!
 
-ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
+# The CPU time of the game's threads so far, in nanoseconds: finer than the
+# clock ticks of /proc/PID/stat, of which one in 8 s is already 0.12 %.
+cpu_ns() { cat /proc/"$game"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f", n }'; }
 # Times the game's threads went to sleep by themselves so far: its wake-ups.
 wakeups() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
 # The main thread's alone (the game, its presents and the window's events).
 main_wakeups() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game/task/$game/status"; }
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$game/status"; }
-hz=$(getconf CLK_TCK)
 # The figure before the change: before KEY FIELD (1: CPU, 2: wake-ups).
 before() { awk -v k="$1" -v f="$2" '$1 == k { print $(f + 1) }' "$here/cpu_xvfb_before.txt"; }
 ratio() { awk -v now="$1" -v was="$2" 'BEGIN { if (was > 0) printf "x%.2f", now / was; else print "-" }'; }
@@ -73,17 +74,17 @@ goal() { case "$1" in keywait) echo "0.1 5" ;; *) echo "1 100" ;; esac; }
 # how often it woke, beside the figures before (phase key $2) and the goal.
 measure() {
   local a b wa wb ma mb cpu wake main
-  a=$(ticks)
+  a=$(cpu_ns)
   wa=$(wakeups)
   ma=$(main_wakeups)
   sleep "$3"
-  b=$(ticks)
+  b=$(cpu_ns)
   wb=$(wakeups)
   mb=$(main_wakeups)
-  cpu=$(awk -v t="$((b - a))" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.2f", 100 * t / (hz * s) }')
+  cpu=$(awk -v t="$((b - a))" -v s="$3" 'BEGIN { printf "%.3f", 100 * t / (1e9 * s) }')
   wake=$(awk -v w="$((wb - wa))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
   main=$(awk -v w="$((mb - ma))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
-  printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s (main thread %3.0f), %d threads;" "$1" "$cpu" \
+  printf "%-30s %6.3f %% of a core, %5.0f wake-ups/s (main thread %3.0f), %d threads;" "$1" "$cpu" \
     "$wake" "$main" "$(threads)"
   printf " before %s %%, %s/s: CPU %s, wake-ups %s;" "$(before "$2" 1)" "$(before "$2" 2)" \
     "$(ratio "$cpu" "$(before "$2" 1)")" "$(ratio "$wake" "$(before "$2" 2)")"
