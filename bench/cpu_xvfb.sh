@@ -2,8 +2,10 @@
 # The windowed game in a real X server (Xvfb, no window manager, no GPU: the
 # host then draws into the window's framebuffer itself) with the dummy sound
 # driver (the speaker is still synthesised). Prints, for each phase, the share
-# of one core the game took, how often it woke up and its thread count: the first key wait, the
-# intro's first and third scenes, and play with the beam firing; then the
+# of one core the game took, how often it woke up (the main thread's apart)
+# and its thread count, beside the goal (at a key wait under 0.1 % and at most
+# 5 wake-ups a second, elsewhere under 1 % and at most 100): the first key
+# wait, the intro's first and third scenes, and play with the beam firing; then the
 # intro's tempo (its real length up to the curtain's key wait against its
 # length in game time, taken from a headless run), the peak memory and the
 # time from start to the first picture (start_xvfb.py). Each figure is put
@@ -43,6 +45,8 @@ bmp=$(dirname "$prog")/VELNOX.BMP
 [ -e "$bmp" ] || bmp=$(dirname "$prog")/../VELNOX.BMP
 cp "$bmp" "$work/" 2>/dev/null || true
 cd "$work"
+# The player's own settings stay out of the figures.
+export XDG_CONFIG_HOME=$work/config
 
 # The intro's length in game time, from the loading's key to the curtain's
 # key wait: the last speaker change of a headless run that ends there.
@@ -53,29 +57,41 @@ intro_ms=$(awk 'END { print $1 }' intro.log)
 SDL_AUDIODRIVER=dummy "$prog" >/dev/null 2>"$work/stderr" &
 game=$!
 
-ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
+# The CPU time of the game's threads so far, in nanoseconds: finer than the
+# clock ticks of /proc/PID/stat, of which one in 8 s is already 0.12 %.
+cpu_ns() { cat /proc/"$game"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f", n }'; }
 # Times the game's threads went to sleep by themselves so far: its wake-ups.
 wakeups() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
+# The main thread's alone (the game, its presents and the window's events).
+main_wakeups() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game/task/$game/status"; }
 threads() { awk '/^Threads:/ { print $2 }' "/proc/$game/status"; }
-hz=$(getconf CLK_TCK)
 # The figure before the change: before KEY FIELD (1: CPU, 2: wake-ups).
 before() { awk -v k="$1" -v f="$2" '$1 == k { print $(f + 1) }' "$here/cpu_xvfb_before.txt"; }
 ratio() { awk -v now="$1" -v was="$2" 'BEGIN { if (was > 0) printf "x%.2f", now / was; else print "-" }'; }
+# The goal of a phase (key $1): CPU under FIELD 1 %, at most FIELD 2 wake-ups a second.
+goal() { case "$1" in keywait) echo "0.1 5" ;; *) echo "1 100" ;; esac; }
 # Prints the share of one core the game took over the next $3 seconds, and
-# how often it woke, beside the figures before (phase key $2).
+# how often it woke, beside the figures before (phase key $2) and the goal.
 measure() {
-  local a b wa wb
-  local a b wa wb cpu wake
-  a=$(ticks)
+  local a b wa wb ma mb cpu wake main
+  a=$(cpu_ns)
   wa=$(wakeups)
+  ma=$(main_wakeups)
   sleep "$3"
-  b=$(ticks)
+  b=$(cpu_ns)
   wb=$(wakeups)
-  cpu=$(awk -v t="$((b - a))" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.2f", 100 * t / (hz * s) }')
+  mb=$(main_wakeups)
+  cpu=$(awk -v t="$((b - a))" -v s="$3" 'BEGIN { printf "%.3f", 100 * t / (1e9 * s) }')
   wake=$(awk -v w="$((wb - wa))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
-  printf "%-30s %6.2f %% of a core, %5.0f wake-ups/s, %d threads;" "$1" "$cpu" "$wake" "$(threads)"
-  printf " before %s %%, %s/s: CPU %s, wake-ups %s\n" "$(before "$2" 1)" "$(before "$2" 2)" \
+  main=$(awk -v w="$((mb - ma))" -v s="$3" 'BEGIN { printf "%.0f", w / s }')
+  printf "%-30s %6.3f %% of a core, %5.0f wake-ups/s (main thread %3.0f), %d threads;" "$1" "$cpu" \
+    "$wake" "$main" "$(threads)"
+  printf " before %s %%, %s/s: CPU %s, wake-ups %s;" "$(before "$2" 1)" "$(before "$2" 2)" \
     "$(ratio "$cpu" "$(before "$2" 1)")" "$(ratio "$wake" "$(before "$2" 2)")"
+  # shellcheck disable=SC2046
+  set -- "$@" $(goal "$2")
+  awk -v cpu="$cpu" -v wake="$wake" -v gc="$4" -v gw="$5" 'BEGIN {
+    printf " goal under %s %%, at most %s/s: %s\n", gc, gw, (cpu < gc && wake <= gw) ? "met" : "NOT met" }'
   if [ -n "${VELNOX_BENCH_SHOTS:-}" ]; then
     python3 "$here/xkeys.py" F12 sleep:0.3
     mkdir -p "$VELNOX_BENCH_SHOTS"

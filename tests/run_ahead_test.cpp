@@ -167,6 +167,65 @@ TEST_F(RunAheadTime, WaitsRunAheadOnlyUpToTheLead) {
   }
 }
 
+// Once the game has slept since its last read it may run the quiet lead
+// ahead; a read brings the lead back to one refresh for the burst after it.
+TEST_F(RunAheadTime, QuietStretchesRunTheQuietLeadAheadAndAReadEndsThem) {
+  constexpr int64_t kQuiet = 3 * kRefresh;
+  pacing.set_quiet_lead(kQuiet);
+  read_input();
+  // The burst after the read: one refresh, then bursts of the quiet lead.
+  std::vector<int64_t> bursts;
+  int64_t since = now;
+  for (int k = 0; k < 400; ++k) {
+    const int before = sleeps;
+    delay(1);
+    if (sleeps != before) {
+      bursts.push_back(now - since);
+      since = now;
+    }
+  }
+  ASSERT_GE(bursts.size(), 4U);
+  EXPECT_EQ(bursts[0], 17 * kMs);
+  for (std::size_t k = 1; k < bursts.size(); ++k) EXPECT_EQ(bursts[k], 50 * kMs) << k;
+  EXPECT_LE(max_lead, kQuiet);
+  // Input is still read only once real time has caught up, and the burst
+  // after it is one refresh again.
+  EXPECT_LE(read_input(), 0);
+  const int before = sleeps;
+  for (int k = 0; k < 17; ++k) delay(1);
+  EXPECT_EQ(sleeps, before + 1) << "the 17th wait ends the first burst";
+  // The game's clock kept every wait.
+  EXPECT_EQ(pacing.game_ns(), 7'000 * kMs + 417 * kMs);
+}
+
+// Whether the burst a sleep ends read any input: after a read, the sleep
+// that ends its burst is not quiet, the next one is; a read that must wait
+// for real time ends a quiet burst or not as it came.
+TEST_F(RunAheadTime, ASleepSaysWhetherItsBurstReadInput) {
+  pacing.set_quiet_lead(3 * kRefresh);
+  read_input();
+  delay(20);
+  EXPECT_FALSE(pacing.quiet_burst()) << "the burst with the read";
+  delay(60);
+  EXPECT_TRUE(pacing.quiet_burst());
+  delay(5);
+  read_input();  // sleeps 5 ms: the burst read nothing before
+  EXPECT_TRUE(pacing.quiet_burst());
+  delay(5);
+  read_input();
+  EXPECT_FALSE(pacing.quiet_burst()) << "a read, then a read that waits";
+}
+
+TEST(RunAhead, TheQuietLeadIsNeverShorterThanTheLead) {
+  pc::RunAhead r(kRefresh);
+  EXPECT_EQ(r.quiet_lead_ns(), kRefresh);
+  r.set_quiet_lead(kRefresh / 2);
+  EXPECT_EQ(r.quiet_lead_ns(), kRefresh);
+  r.set_quiet_lead(4 * kRefresh);
+  r.set_lead(8 * kMs);  // a new display: the quiet lead follows until set again
+  EXPECT_EQ(r.quiet_lead_ns(), 8 * kMs);
+}
+
 TEST(RunAhead, StartsAtTheFirstCallWhenNotStarted) {
   pc::RunAhead r;
   EXPECT_FALSE(r.started());

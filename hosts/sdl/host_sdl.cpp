@@ -2,14 +2,17 @@
 // read the events and present the screen; the keys into the keyboard buffer;
 // the speaker on the sound device.
 //
-// The game runs ahead of real time by up to one display refresh while it
-// reads no input (run_ahead.h): its short waits then cost no sleep at all.
-// Every speaker change is stamped with the game's time and sounds at that
-// time (plus the stream's fixed latency); a changed screen is stamped too and
-// presented when real time reaches it. Before any read of the keys, the
-// flags or the clock the host sleeps until real time has caught up, so
-// input is read when the game means to read it. The window (window.h), the keys' meaning
-// (keys.h) and the sound (audio.h) are each in their own file.
+// The game runs ahead of real time while it reads no input (run_ahead.h):
+// by up to one display refresh after a read, by a few once it has slept
+// since; its short waits then cost no sleep at all. Every speaker change is
+// stamped with the game's time and sounds at that time (plus the stream's
+// fixed latency); a changed screen is stamped too and presented when real
+// time reaches it, at the sleep's end when that is close (wake_plan.h), so
+// that the thread wakes only for presents and input reads. Before any read
+// of the keys, the flags or the clock the host sleeps until real time has
+// caught up, so input is read when the game means to read it. The window
+// (window.h), the keys' meaning (keys.h) and the sound (audio.h) are each in
+// their own file.
 //
 // The game pauses at its next wait on the Pause key, on the key bound to
 // pausing while it plays (reads the flags rather than keys), on a pad's Start
@@ -33,10 +36,12 @@
 #include "hosts/sdl/keys.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "hosts/sdl/window.h"
+#include "hosts/shared/host_clock.h"
 #include "hosts/shared/sleeper.h"
 #include "hosts/shared/run_ahead.h"
 #include "hosts/shared/shown_screen.h"
 #include "hosts/shared/stop.h"
+#include "hosts/shared/wake_plan.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 
@@ -46,13 +51,15 @@ namespace {
 
 constexpr int64_t kMsNs = 1'000'000;
 constexpr int64_t kPumpIntervalNs = 4 * kMsNs;
+constexpr int64_t kQuietFrameNs = 50 * kMsNs;
 constexpr int64_t kPadPollNs = 5 * kMsNs;
 constexpr int kVolumeStep = 10;
 constexpr int64_t kPausedPadPollNs = 100 * kMsNs;
 
 class SdlHost final : public Host {
  public:
-  explicit SdlHost(const WindowConfig& config) : config_(config), bound_(config.bindings) {}
+  SdlHost(const WindowConfig& config, HostClock& clock)
+      : config_(config), clock_(clock), bound_(config.bindings) {}
   ~SdlHost() override { close(); }
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -100,20 +107,30 @@ class SdlHost final : public Host {
   // An event while paused; true when it ends the pause.
   bool handle_paused(const SDL_Event& e);
   void push(KeyPress key);
-  void present_if_due(int64_t deadline_ns) { window_.present_if_due(monotonic_ns(), deadline_ns); }
+  void present_if_due(int64_t deadline_ns) { window_.present_if_due(clock_.now_ns(), deadline_ns); }
   // A screen changed since the last look is stamped with the game's time.
   void stamp_screen();
+  // The screen as a sleep sees it.
+  ScreenDue screen_due() const {
+    return {window_.screen_changed(), screen_stamp_ns_, window_.next_present_ns()};
+  }
   // Sleeps until real time reaches the game time `until`, presenting the
-  // screen at its stamp and reading the events on the way.
+  // screen at its stamp (or at the end, when that is close) and reading the
+  // events at each wake.
   void sleep_to(int64_t until);
   // Before an input read: real time catches up with the game's.
   void catch_up();
+  // The run-ahead's leads and the sleep's plan for a display refreshed
+  // every refresh_ns.
+  void set_pacing(int64_t refresh_ns);
 
   WindowConfig config_;
+  HostClock& clock_;
   bool video_ = false;
   SdlWindow window_;
   SdlSpeaker speaker_;
   RunAhead run_;
+  WakePlan plan_;
   uint64_t stamped_version_ = std::numeric_limits<uint64_t>::max();
   int64_t screen_stamp_ns_ = 0;  // game time of the screen's last change
   HeldKeys held_;
@@ -169,8 +186,8 @@ bool SdlHost::open() {
   request_fine_timers();
   // A volume of 0 is as mute: no sound device at all.
   open_sound();
-  run_.set_lead(window_.refresh_ns());
-  run_.start(monotonic_ns());
+  set_pacing(window_.refresh_ns());
+  run_.start(clock_.now_ns());
   return true;
 }
 
@@ -200,7 +217,7 @@ void SdlHost::end_if_stopped() {
 void SdlHost::wait(unsigned ms) {
   end_if_stopped();
   stamp_screen();
-  const int64_t now = monotonic_ns();
+  const int64_t now = clock_.now_ns();
   const int64_t until = run_.wait(now, ms);
   if (until > now) {
     sleep_to(until);
@@ -211,7 +228,7 @@ void SdlHost::wait(unsigned ms) {
     present_if_due(now);
     pump_if_due();
   }
-  // Within one refresh ahead the game goes on at once.
+  // Within its lead the game goes on at once.
 }
 
 // While a key is wanted a pad's buttons give keys (gamepad.h).
@@ -233,7 +250,7 @@ void SdlHost::before_key_read() {
 void SdlHost::catch_up() {
   end_if_stopped();
   stamp_screen();
-  const int64_t now = monotonic_ns();
+  const int64_t now = clock_.now_ns();
   const int64_t until = run_.before_input(now);
   if (until > now) {
     sleep_to(until);
@@ -254,19 +271,13 @@ void SdlHost::stamp_screen() {
 void SdlHost::sleep_to(int64_t until) {
   // The speaker's changes go to the device once a sleep, not one by one.
   speaker_.flush();
-  // A present due this close is made at once rather than woken for.
-  constexpr int64_t kCloseEnoughNs = 2 * kMsNs;
+  // The thread wakes at the sleep's end and for a present that cannot wait
+  // for it; the events are read at each wake.
   for (;;) {
-    const int64_t now = monotonic_ns();
-    if (window_.screen_changed() && now + kCloseEnoughNs >= screen_stamp_ns_) {
-      present_if_due(until);
-    }
+    const int64_t now = clock_.now_ns();
+    if (plan_.present_now(now, until, screen_due())) present_if_due(until);
     if (now >= until) break;
-    int64_t wake = until;
-    if (window_.screen_changed()) {
-      wake = std::clamp(std::max(screen_stamp_ns_, window_.next_present_ns()), now, until);
-    }
-    sleep_until_ns(wake);
+    clock_.sleep_until_ns(plan_.next_wake(now, until, screen_due(), run_.quiet_burst()));
     end_if_stopped();
     const int64_t paused_before = paused_ns_;
     pump_if_due();
@@ -275,10 +286,26 @@ void SdlHost::sleep_to(int64_t until) {
   pump();
 }
 
+void SdlHost::set_pacing(int64_t refresh_ns) {
+  // After an input read the game runs at most one refresh ahead, so that
+  // what the read changed is shown within one; then, until the next read,
+  // in bursts of the whole refreshes nearest kQuietFrameNs, each shown at
+  // its end: the screen then changes for the eye about 20 times a second
+  // and the thread wakes twice a burst (the sleep and the display's answer
+  // to the present).
+  run_.set_lead(refresh_ns);
+  const int64_t refreshes = std::max<int64_t>(1, (kQuietFrameNs + refresh_ns / 2) / refresh_ns);
+  run_.set_quiet_lead(refreshes * refresh_ns);
+  // A present within half a refresh of a sleep's end waits for the end;
+  // within two after a burst that read nothing (the beam's last rows before
+  // the frame's delay), since it answers no key.
+  plan_.set_merge(refresh_ns / 2, 2 * refresh_ns);
+}
+
 void SdlHost::pump_if_due() {
   // Within a long sleep the display's events are read every few
   // milliseconds, which is plenty for keys and the window.
-  if (monotonic_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
+  if (clock_.now_ns() - last_pump_ns_ >= kPumpIntervalNs) pump();
 }
 
 void SdlHost::wait_for_key() {
@@ -292,7 +319,7 @@ void SdlHost::wait_for_key() {
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events;
       // a few times a frame is enough.
-      sleep_until_ns(std::min(monotonic_ns() + kPadPollNs, window_.screen_changed()
+      clock_.sleep_until_ns(std::min(clock_.now_ns() + kPadPollNs, window_.screen_changed()
                                                                 ? window_.next_present_ns()
                                                                 : std::numeric_limits<int64_t>::max()));
       end_if_stopped();
@@ -303,7 +330,7 @@ void SdlHost::wait_for_key() {
     // for a stop request (a signal also cuts the display's wait short).
     int timeout_ms = 250;
     if (window_.screen_changed()) {
-      const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
+      const int64_t until = (window_.next_present_ns() - clock_.now_ns()) / kMsNs + 1;
       timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
     }
     SDL_Event e;
@@ -312,14 +339,14 @@ void SdlHost::wait_for_key() {
     pump();
   }
   // The time spent waiting for the key was not the game's to make up.
-  run_.after_input_wait(monotonic_ns());
+  run_.after_input_wait(clock_.now_ns());
 }
 
 // ---------------------------------------------------------------------------
 // Events and keys.
 
 void SdlHost::pump() {
-  last_pump_ns_ = monotonic_ns();
+  last_pump_ns_ = clock_.now_ns();
   // Peeked rather than polled: a quit thrown out of the loop leaves nothing
   // of SDL's own polling behind to hold up the next pump.
   SDL_PumpEvents();
@@ -464,12 +491,12 @@ bool SdlHost::focus_event(const SDL_WindowEvent& w) {
 
 void SdlHost::pause() {
   pause_wanted_ = false;
-  const int64_t began = monotonic_ns();
+  const int64_t began = clock_.now_ns();
   speaker_.set_paused(true);
   window_.set_paused(true);
   // The paused picture is shown before any event can end the pause.
-  sleep_until_ns(window_.next_present_ns());
-  window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+  clock_.sleep_until_ns(window_.next_present_ns());
+  window_.present_if_due(clock_.now_ns(), std::numeric_limits<int64_t>::max());
   if (config_.paused) config_.paused(true);
   bool resumed = false;
   while (!resumed) {
@@ -477,14 +504,14 @@ void SdlHost::pause() {
     // resized window) and a few times a second to look for a stop request.
     int timeout_ms = 250;
     if (window_.screen_changed()) {
-      const int64_t until = (window_.next_present_ns() - monotonic_ns()) / kMsNs + 1;
+      const int64_t until = (window_.next_present_ns() - clock_.now_ns()) / kMsNs + 1;
       timeout_ms = static_cast<int>(std::clamp<int64_t>(until, 1, timeout_ms));
     }
     SDL_Event e;
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events:
       // a look ten times a second is enough for a button that goes on.
-      sleep_until_ns(monotonic_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
+      clock_.sleep_until_ns(clock_.now_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
       SDL_PumpEvents();
       while (!resumed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         resumed = handle_paused(e);
@@ -493,16 +520,16 @@ void SdlHost::pause() {
       resumed = handle_paused(e);
     }
     end_if_stopped();
-    window_.present_if_due(monotonic_ns(), std::numeric_limits<int64_t>::max());
+    window_.present_if_due(clock_.now_ns(), std::numeric_limits<int64_t>::max());
   }
   pause_wanted_ = false;
   window_.set_paused(false);
   speaker_.set_paused(false);
-  const int64_t length = monotonic_ns() - began;
+  const int64_t length = clock_.now_ns() - began;
   run_.paused_for(length);
   screen_stamp_ns_ += length;
   paused_ns_ += length;
-  last_pump_ns_ = monotonic_ns();
+  last_pump_ns_ = clock_.now_ns();
   if (config_.paused) config_.paused(false);
 }
 
@@ -540,8 +567,9 @@ bool SdlHost::handle_paused(const SDL_Event& e) {
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const WindowConfig& config) {
-  auto host = std::make_unique<SdlHost>(config);
+std::unique_ptr<Host> make_sdl_host(const WindowConfig& config, HostClock* clock) {
+  static MachineClock machine;
+  auto host = std::make_unique<SdlHost>(config, clock != nullptr ? *clock : machine);
   if (!host->open()) return nullptr;
   return host;
 }

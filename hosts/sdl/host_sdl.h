@@ -27,9 +27,12 @@ struct WindowConfig {
   std::function<void(bool)> paused;
 };
 
+class HostClock;
+
 // Opens the window (and the sound device unless muted). Without a display it
 // prints one error line and gives nullptr; without a sound device it warns
-// once and plays on silently.
-std::unique_ptr<Host> make_sdl_host(const WindowConfig& config);
+// once and plays on silently. The waits are paced on `clock` (a test's
+// virtual one), by default on the machine's.
+std::unique_ptr<Host> make_sdl_host(const WindowConfig& config, HostClock* clock = nullptr);
 
 }  // namespace pc

@@ -63,15 +63,13 @@ void Scaler::configure(int out_w, int out_h, int src_w, int src_h, bool square_p
 
 namespace {
 
+// p and q mixed, q weighing w of 256: red and blue at once, then green.
 uint32_t mix(uint32_t p, uint32_t q, int w) {
   if (w == 0 || p == q) return p;
-  uint32_t r = 0xFF000000U;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int a = static_cast<int>((p >> shift) & 0xFF);
-    const int b = static_cast<int>((q >> shift) & 0xFF);
-    r |= static_cast<uint32_t>((a * (256 - w) + b * w + 128) >> 8) << shift;
-  }
-  return r;
+  const auto wq = static_cast<uint32_t>(w), wp = 256U - wq;
+  const uint32_t rb = (((p & 0xFF00FFU) * wp + (q & 0xFF00FFU) * wq + 0x800080U) >> 8) & 0xFF00FFU;
+  const uint32_t g = (((p & 0xFF00U) * wp + (q & 0xFF00U) * wq + 0x8000U) >> 8) & 0xFF00U;
+  return 0xFF000000U | rb | g;
 }
 
 }  // namespace
@@ -95,20 +93,41 @@ PixelRect Scaler::draw(const uint8_t* src, const uint32_t* palette, uint32_t* ou
   }
   if (ox1 < ox0 || oy1 < oy0) return {0, 0, 0, 0};
 
+  // Each source row is scaled across once into a line of its own; an
+  // output row is then such a line, or two of them mixed.
+  const std::size_t width = static_cast<std::size_t>(ox1 - ox0 + 1);
+  for (Line& l : lines_) {
+    l.row = -1;
+    l.pixels.resize(width);
+  }
+  std::size_t older = 0;  // the line used least lately
+  auto line = [&](int y) -> const uint32_t* {
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (lines_[k].row != y) continue;
+      older = k ^ 1U;
+      return lines_[k].pixels.data();
+    }
+    Line& l = lines_[older];
+    older ^= 1U;
+    l.row = y;
+    const uint8_t* in = src + static_cast<std::ptrdiff_t>(y) * src_w_;
+    uint32_t* to = l.pixels.data();
+    for (int ox = ox0; ox <= ox1; ++ox) {
+      const Tap& t = tx_[static_cast<std::size_t>(ox)];
+      *to++ = mix(palette[in[t.a] & 3], palette[in[t.b] & 3], t.w);
+    }
+    return l.pixels.data();
+  };
   for (int oy = oy0; oy <= oy1; ++oy) {
     const Tap& ty = ty_[static_cast<std::size_t>(oy)];
-    const uint8_t* ra = src + static_cast<std::ptrdiff_t>(ty.a) * src_w_;
-    const uint8_t* rb = src + static_cast<std::ptrdiff_t>(ty.b) * src_w_;
-    uint32_t* row = out + static_cast<std::ptrdiff_t>(view_.frame_y + oy) * pitch + view_.frame_x;
-    for (int ox = ox0; ox <= ox1; ++ox) {
-      const Tap& tx = tx_[static_cast<std::size_t>(ox)];
-      const uint32_t top = mix(palette[ra[tx.a] & 3], palette[ra[tx.b] & 3], tx.w);
-      if (ty.w == 0) {
-        row[ox] = top;
-      } else {
-        row[ox] = mix(top, mix(palette[rb[tx.a] & 3], palette[rb[tx.b] & 3], tx.w), ty.w);
-      }
+    uint32_t* row = out + static_cast<std::ptrdiff_t>(view_.frame_y + oy) * pitch + view_.frame_x + ox0;
+    const uint32_t* top = line(ty.a);
+    if (ty.w == 0) {
+      std::copy(top, top + width, row);
+      continue;
     }
+    const uint32_t* bottom = line(ty.b);
+    for (std::size_t k = 0; k < width; ++k) row[k] = mix(top[k], bottom[k], ty.w);
   }
   return {view_.frame_x + ox0, view_.frame_y + oy0, ox1 - ox0 + 1, oy1 - oy0 + 1};
 }

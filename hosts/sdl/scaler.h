@@ -50,10 +50,17 @@ class Scaler {
   static void taps(int n_out, int n_src, int n_crisp, std::vector<Tap>& t, std::vector<int>& lo,
                    std::vector<int>& hi);
 
+  // A source row scaled across, for the rows of one draw.
+  struct Line {
+    int row = -1;
+    std::vector<uint32_t> pixels;
+  };
+
   ViewLayout view_{};
   int out_w_ = 0, out_h_ = 0, src_w_ = 0, src_h_ = 0;
   std::vector<Tap> tx_, ty_;
   std::vector<int> lo_x_, hi_x_, lo_y_, hi_y_;  // output span showing each source pixel
+  mutable Line lines_[2];  // the two source rows an output row reads
 };
 
 }  // namespace pc
