@@ -225,9 +225,10 @@ int velnox_replay_start(double record, const char* holder, double xp, double yp,
 double velnox_delays(int n, int ms) {
   if (running) return -1;
   running = true;
+  // Timed from before the host's clock starts, so that no time is missed.
+  const double start = pc::web_now_ms();
   pc::WebHost host(pc::WebConfig{});
   pc::set_host(&host);
-  const double start = pc::web_now_ms();
   for (int k = 0; k < n; ++k) pc::delay(static_cast<unsigned>(ms));
   // The last wait ends when real time has caught up with the game's clock.
   pc::keyflags();
