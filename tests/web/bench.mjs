@@ -66,19 +66,31 @@ function read(file) {
   }
 }
 
-// The times a process's threads went to sleep by themselves: its wake-ups.
-function wakeups(pid) {
-  let n = 0;
+// A process's threads: their names, CPU ticks and the times they went to
+// sleep by themselves (their wake-ups).
+function threads(pid) {
   let tasks = [];
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
   } catch { /* gone meanwhile */ }
-  for (const t of tasks) {
-    const m = /voluntary_ctxt_switches:\s*(\d+)/.exec(read(`/proc/${pid}/task/${t}/status`));
-    if (m) n += Number(m[1]);
-  }
-  return n;
+  return tasks.map((t) => {
+    const stat = read(`/proc/${pid}/task/${t}/stat`);
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const woke = /\nvoluntary_ctxt_switches:\s*(\d+)/.exec(read(`/proc/${pid}/task/${t}/status`));
+    return {
+      name: read(`/proc/${pid}/task/${t}/comm`).trim(),
+      ticks: stat ? Number(f[11]) + Number(f[12]) : 0,
+      wakes: woke ? Number(woke[1]) : 0,
+    };
+  });
 }
+
+// The threads that play sound (the audio worklet and the output device's in
+// a renderer, all of the audio service) and the browser's polling of
+// gamepads, which runs while a page listens for them: the page's costs that
+// are not its picture's.
+const SOUND_THREAD = /^(Realtime Audio|AudioOutputDevi)/;
+const GAMEPAD_THREAD = /^Gamepad polling/;
 
 // Every process: pid -> {ppid, ticks, type} (type: the --type of a
 // Chromium process, '' for the browser's own).
@@ -89,8 +101,10 @@ function processes() {
     const stat = read(`/proc/${name}/stat`);
     if (!stat) continue;
     const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const type = /--type=([a-z-]+)/.exec(read(`/proc/${name}/cmdline`))?.[1] ?? '';
-    all.set(Number(name), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), type });
+    const cmdline = read(`/proc/${name}/cmdline`);
+    const type = /--type=([a-z-]+)/.exec(cmdline)?.[1] ?? '';
+    const audio = cmdline.includes('--utility-sub-type=audio.');
+    all.set(Number(name), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), type, audio });
   }
   return all;
 }
@@ -110,21 +124,25 @@ function tree(all, root) {
   return out;
 }
 
-// CPU ticks and wake-ups of a browser's renderers, of its GPU process and of
-// all its processes.
+// CPU ticks and wake-ups of a browser's renderers, of its GPU process, of
+// all its processes, and of its sound and gamepad threads among them.
 function sample(root) {
   const all = processes();
-  const s = { renderer: { ticks: 0, wakes: 0 }, gpu: { ticks: 0, wakes: 0 }, all: { ticks: 0, wakes: 0 } };
+  const s = {};
+  for (const k of ['renderer', 'gpu', 'all', 'sound', 'gamepad']) s[k] = { ticks: 0, wakes: 0 };
   for (const pid of tree(all, root)) {
     const p = all.get(pid);
     if (!p) continue;
-    const w = wakeups(pid);
-    const parts = [s.all];
-    if (p.type === 'renderer') parts.push(s.renderer);
-    if (p.type === 'gpu-process') parts.push(s.gpu);
-    for (const part of parts) {
-      part.ticks += p.ticks;
-      part.wakes += w;
+    for (const t of threads(pid)) {
+      const parts = [s.all];
+      if (p.type === 'renderer') parts.push(s.renderer);
+      if (p.type === 'gpu-process') parts.push(s.gpu);
+      if (p.audio || (p.type === 'renderer' && SOUND_THREAD.test(t.name))) parts.push(s.sound);
+      if (GAMEPAD_THREAD.test(t.name)) parts.push(s.gamepad);
+      for (const part of parts) {
+        part.ticks += t.ticks;
+        part.wakes += t.wakes;
+      }
     }
   }
   return s;
@@ -246,8 +264,8 @@ const ratio = (a, b) => (b > 0 ? `x${(a / b).toFixed(2)}` : '-');
 // page first changes as often as the game's page presented in the moment
 // before (changing), or stays still.
 async function sideBySide(what, game, bare, changing) {
-  const rate = changing ? await presentRate(game.page, 1500) : 0;
-  await bare.page.evaluate((hz) => window.bare.rate(hz), rate);
+  const bareRate = changing ? await presentRate(game.page, 1500) : 0;
+  await bare.page.evaluate((hz) => window.bare.rate(hz), bareRate);
   await sleep(300);
   const [ga, ba] = [sample(game.root), sample(bare.root)];
   const pa = await game.page.evaluate(() => window.__presents);
@@ -257,20 +275,26 @@ async function sideBySide(what, game, bare, changing) {
   const pb = await game.page.evaluate(() => window.__presents);
   const s = (performance.now() - t0) / 1000;
   await bare.page.evaluate(() => window.bare.rate(0));
-  const figures = (b, a) => Object.fromEntries(['renderer', 'gpu', 'all'].map((k) => [k, {
+  const figures = (b, a) => Object.fromEntries(Object.keys(b).map((k) => [k, {
     cpu: pct(b[k].ticks - a[k].ticks, s), wakes: (b[k].wakes - a[k].wakes) / s,
   }]));
   const g = figures(gb, ga), r = figures(bb, ba);
-  const line = (who, f) => `${f.renderer.cpu.toFixed(2).padStart(6)} % renderer, ` +
-    `${f.gpu.cpu.toFixed(2).padStart(5)} % GPU process, ${f.all.cpu.toFixed(2).padStart(6)} % whole browser, ` +
-    `${f.all.wakes.toFixed(0).padStart(5)} wake-ups/s (${who})`;
-  console.log(`web page, ${what}: ${(pb - pa) / s >= 0 ? ((pb - pa) / s).toFixed(1) : '?'} presents/s` +
-    `${changing ? `, the bare page's canvas changing ${rate.toFixed(1)} times a second` : ', the bare page still'}`);
-  console.log(`  page      ${line('the game', g)}`);
-  console.log(`  bare page ${line('its reference', r)}`);
-  console.log(`  ratio     renderer CPU ${ratio(g.renderer.cpu, r.renderer.cpu)}, ` +
-    `whole browser CPU ${ratio(g.all.cpu, r.all.cpu)}, wake-ups ${ratio(g.all.wakes, r.all.wakes)} ` +
-    '(goal: at most x1.00)');
+  // The picture's share: all but the sound and the gamepads' polling.
+  const picture = (f) => ({ cpu: f.all.cpu - f.sound.cpu - f.gamepad.cpu, wakes: f.all.wakes - f.sound.wakes - f.gamepad.wakes });
+  const [gp, rp] = [picture(g), picture(r)];
+  const line = (f, p) => `${f.renderer.cpu.toFixed(2).padStart(6)} % renderer, ` +
+    `${f.gpu.cpu.toFixed(2).padStart(5)} % GPU process, ${f.all.cpu.toFixed(2).padStart(6)} % whole browser ` +
+    `(${f.sound.cpu.toFixed(2)} % sound, ${f.gamepad.cpu.toFixed(2)} % gamepad polling, ` +
+    `${p.cpu.toFixed(2)} % the rest); ${f.all.wakes.toFixed(0).padStart(5)} wake-ups/s ` +
+    `(${f.sound.wakes.toFixed(0)} sound, ${f.gamepad.wakes.toFixed(0)} gamepad polling, ${p.wakes.toFixed(0)} the rest)`;
+  const rate = (pb - pa) / s;
+  console.log(`web page, ${what}: ${rate.toFixed(1)} presents/s` +
+    `${changing ? `, the bare page's canvas changing ${bareRate.toFixed(1)} times a second` : ', the bare page still'}`);
+  console.log(`  page      ${line(g, gp)}`);
+  console.log(`  bare page ${line(r, rp)}`);
+  console.log(`  ratio     whole browser CPU ${ratio(g.all.cpu, r.all.cpu)}, wake-ups ${ratio(g.all.wakes, r.all.wakes)}; ` +
+    `renderer CPU ${ratio(g.renderer.cpu, r.renderer.cpu)}; without the sound and the gamepad polling: ` +
+    `CPU ${ratio(gp.cpu, rp.cpu)}, wake-ups ${ratio(gp.wakes, rp.wakes)} (goal: at most x1.00)`);
 }
 
 // --- The key to the moved ship --------------------------------------------------
