@@ -393,6 +393,9 @@ async function cpu() {
     const script = readFileSync(path.join(work, 'game.txt'), 'utf8');
     rmSync(work, { recursive: true, force: true });
     const player = await GamePage.open(plays.browser, server.url, { init: countPresents });
+    // As a desktop player's page: the test mode's touch buttons, which lie
+    // over the picture, are taken away.
+    await player.eval(() => document.documentElement.classList.remove('touch'));
     await player.start({ script });
 
     // The key wait of the page as a player opens it, then the intro after a key.

@@ -546,6 +546,8 @@ describe('the page in Chromium', { concurrency: true }, () => {
         const presents = to.presents - from.presents;
         const frames = to.frames - from.frames;
         const shown = to.shown - from.shown;
+        figure(`presents in play at ${pace.name}: ${presents} in ${frames} game frames and ${shown} display ` +
+          `frames, at least ${Math.min(...times.slice(1).map((t, k) => t - times[k])).toFixed(1)} ms apart`);
         assert.equal(await gp.status(), null, 'the game still runs');
         // A frame's present may fall either side of its trace line.
         assert.ok(presents <= frames + 2, `${presents} presents in ${frames} game frames`);
