@@ -106,3 +106,24 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameCopyRows, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(FrameCopyRestart, TheNextCopyTakesTheWholeScreenAgain) {
+  gfx::reset_graphics();
+  pc::reset_services();
+  open_graphics();
+  pc::FrameCopy copy;
+  copy.capture();
+  int top = -1, bottom = -1;
+  copy.take(top, bottom);
+  copy.restart();
+  EXPECT_FALSE(copy.pending()) << "nothing to take before the next copy";
+  EXPECT_TRUE(copy.capture()) << "the screen is taken again, unchanged as it is";
+  ASSERT_TRUE(copy.take(top, bottom));
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(bottom, gfx::kHeight - 1);
+  gfx::reset_graphics();
+}
+
+}  // namespace

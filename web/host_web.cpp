@@ -110,7 +110,7 @@ WebHost::WebHost(WebConfig config)
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
   changes_.reserve(4096);
-  frame = FrameCopy{};
+  frame.restart();
 }
 
 void WebHost::flush() {

@@ -41,6 +41,12 @@ bool FrameCopy::capture() {
   return changed;
 }
 
+void FrameCopy::restart() {
+  version_ = std::numeric_limits<uint64_t>::max();
+  top_ = std::numeric_limits<int>::max();
+  bottom_ = -1;
+}
+
 bool FrameCopy::take(int& top, int& bottom) {
   if (!pending()) return false;
   top = top_;

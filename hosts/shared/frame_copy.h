@@ -18,6 +18,9 @@ class FrameCopy {
   // Copies the shown screen if it changed since the last copy; true when
   // some pixel did.
   bool capture();
+  // Starts over, as for a new run: the next copy takes the whole screen. The
+  // buffers are kept.
+  void restart();
   // Whether a change waits to be taken.
   bool pending() const { return top_ <= bottom_; }
   // The rows changed since the last take, top and bottom (false and nothing
