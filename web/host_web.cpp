@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/shared/frame_copy.h"
 #include "hosts/shared/key_names.h"
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
@@ -33,6 +34,7 @@ EM_ASYNC_JS(void, web_wait_input, (), { await Module.page.waitInput(); });
 EM_JS(void, web_speaker, (const double* changes, int count), {
   Module.page.speaker(HEAPF64.subarray(changes >> 3, (changes >> 3) + 2 * count));
 });
+// The presented picture has changed since the page last took it.
 EM_JS(void, web_screen_changed, (), { Module.page.screenChanged(); });
 // The held flags of the page's keys, touch buttons and gamepads.
 EM_JS(int, web_flags, (), { return Module.page.flags(); });
@@ -41,10 +43,8 @@ EM_JS(void, web_key_wait, (int on), { Module.page.keyWait(!!on); });
 EM_JS(void, web_line, (int on), { Module.page.lineInput(!!on); });
 // A key code is about to be read at the game time game_ms (test hook).
 EM_JS(void, web_key_read, (double game_ms), { Module.page.keyRead(game_ms); });
-// A shot for the test hook: width * height colour digits.
-EM_JS(void, web_shot, (const char* digits, int width, int height), {
-  Module.page.shot(UTF8ToString(digits, width * height), width, height);
-});
+// A shot for the test hook: the page reads it from its canvas.
+EM_JS(void, web_shot, (), { Module.page.shot(); });
 EM_JS(double, web_date_ms, (), { return Date.now(); });
 EM_JS(void, web_trace, (const char* line), { Module.page.trace(UTF8ToString(line)); });
 EM_JS(void, web_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
@@ -63,7 +63,9 @@ namespace {
 // One display refresh as the page measures it: how far the game may run ahead.
 int64_t refresh_ns = RunAhead::kDefaultLeadNs;
 uint64_t keys_pushed = 0;
-uint64_t flushed_version = std::numeric_limits<uint64_t>::max();
+// What the page presents: the screen as it stood at the game's last delay or
+// key read.
+FrameCopy frame;
 
 int64_t real_ns() { return static_cast<int64_t>(std::llround(emscripten_get_now() * 1e6)); }
 
@@ -142,6 +144,7 @@ WebHost::WebHost(WebConfig config)
   clock_origin_ms_ = emscripten_get_now();
   if (!config_.clock_set) config_.clock = static_cast<int64_t>(web_date_ms() / 1000.0);
   changes_.reserve(4096);
+  frame.restart();
 }
 
 void WebHost::flush() {
@@ -150,11 +153,9 @@ void WebHost::flush() {
     web_speaker(changes_.data(), static_cast<int>(changes_.size() / 2));
     changes_.clear();
   }
-  const uint64_t version = shown_version();
-  if (version != flushed_version) {
-    flushed_version = version;
-    web_screen_changed();
-  }
+  // Only a change the page has not taken yet: a yield with nothing new
+  // presents nothing.
+  if (frame.pending()) web_screen_changed();
 }
 
 // The player's requests, looked at every wait: a pause holds the game here
@@ -171,6 +172,9 @@ void WebHost::take_requests() {
 }
 
 void WebHost::wait(unsigned ms) {
+  // A delay ends what the game draws for a while: that is what the page
+  // presents, not what a read of the flags or the clock finds half drawn.
+  frame.capture();
   waited_ms_ += ms;
   if (config_.virtual_time) return;  // a replay checked: no player, no pause
   take_requests();
@@ -194,12 +198,11 @@ void WebHost::sync_input() {
 }
 
 void WebHost::before_key_read() {
+  frame.capture();
   sync_input();
   if (!config_.test) return;
   web_key_read(static_cast<double>(run_.game_ns() - origin_ns_) / 1e6);
-  int width = 0, height = 0;
-  const char* d = screen_digits(width, height);
-  web_shot(d, width, height);
+  web_shot();
 }
 
 void WebHost::wait_for_key() {
@@ -217,6 +220,7 @@ void WebHost::wait_for_key() {
     return;
   }
   const uint64_t before = keys_pushed;
+  frame.capture();
   flush();
   web_key_wait(1);
   // A pause here needs no holding: the wait goes on until a key for the game.
@@ -275,14 +279,11 @@ void WebHost::shutdown(int status) {
   shut_ = true;
   if (config_.virtual_time) return;
   speaker(0);
+  frame.capture();
   flush();
   web_key_wait(0);
   web_line(0);
-  if (config_.test) {
-    int width = 0, height = 0;
-    const char* d = screen_digits(width, height);
-    web_shot(d, width, height);
-  }
+  if (config_.test) web_shot();
 }
 
 }  // namespace pc
@@ -337,6 +338,17 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_palette(int graphics) {
 EMSCRIPTEN_KEEPALIVE const char* velnox_screen_digits() {
   int height = 0;
   return pc::screen_digits(shown_width, height);
+}
+
+// The picture to present: its colour numbers (width * 200 bytes), its width
+// and whether it is the graphics screen; then the rows changed since the
+// last take, as top * 256 + bottom, or -1 when none did.
+EMSCRIPTEN_KEEPALIVE const uint8_t* velnox_frame() { return pc::frame.pixels(); }
+EMSCRIPTEN_KEEPALIVE int velnox_frame_width() { return pc::frame.width(); }
+EMSCRIPTEN_KEEPALIVE int velnox_frame_graphics() { return pc::frame.graphics() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int velnox_frame_rows() {
+  int top = 0, bottom = 0;
+  return pc::frame.take(top, bottom) ? top * 256 + bottom : -1;
 }
 
 // The shown screen as an indexed PNG file: its bytes, then their count.

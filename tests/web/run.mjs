@@ -225,6 +225,15 @@ test(`the page a player opens weighs under ${WEIGHT_BUDGET_KB} KB, ${GZIPPED_BUD
 
 // --- The pages, side by side --------------------------------------------------
 
+// The screens to play at speed n (1 slow, 2 medium, 3 fast) with no key
+// given: the loading, the values, the speed, its wait, easy, its wait, the
+// instructions.
+const speedScript = (n) => `key space\nkey space\nkey ${n}\nkey space\nkey 1\nkey space\nkey space\n`;
+const PACES = [
+  { name: 'the slow speed (a frame of 60 ms)', speed: 1 },
+  { name: 'the fast speed (a frame of 10 ms)', speed: 3 },
+];
+
 describe('the page in Chromium', { concurrency: true }, () => {
   test('the README\'s one-game script gives the headless host\'s screens, the intro\'s first scene ' +
        'lasts 14.454 s, no error and no request outside the folder',
@@ -493,9 +502,110 @@ describe('the page in Chromium', { concurrency: true }, () => {
       await gp.close();
     }
   });
+
+  test('at a key wait the canvas is presented once and then nothing runs: no present, no animation ' +
+       'frame asked for; a key brings the pictures back', { timeout: 2 * MINUTE }, async () => {
+    const gp = await GamePage.open(browser, server.url, { init: watchFrames });
+    try {
+      await gp.start({});
+      await gp.keyReadsReach(1, MINUTE);
+      // The loading waits for a key; a few display frames settle it.
+      await gp.eval(() => window.__displayFrames(30));
+      const count = () => gp.eval(() => ({ presents: window.velnoxTest.presents(), asked: window.__framesAsked }));
+      const waiting = await count();
+      await gp.eval(() => window.__displayFrames(60));
+      const later = await count();
+      assert.ok(waiting.presents >= 1, 'the loading screen was presented');
+      assert.equal(later.presents, waiting.presents, 'presents in 60 display frames of the key wait');
+      assert.equal(later.asked, waiting.asked, 'animation frames the page asked for in the key wait');
+      await gp.page.keyboard.press('Space');
+      await gp.waitFor((n) => window.velnoxTest.presents() > n, later.presents, MINUTE);
+      assert.deepEqual(gp.errors, []);
+    } finally {
+      await gp.close();
+    }
+  });
+
+  for (const pace of PACES) {
+    test(`in play at ${pace.name}, the canvas is presented at most once a game frame and once a display ` +
+         'refresh', { timeout: 3 * MINUTE }, async () => {
+      const gp = await GamePage.open(browser, server.url, { init: watchFrames });
+      try {
+        await gp.start({ script: speedScript(pace.speed), skipIntro: true, trace: true });
+        await gp.keyReadsReach(7, 2 * MINUTE);
+        await gp.waitFor(() => window.velnoxTest.trace.length > 5, undefined, MINUTE);
+        const count = () => gp.eval(() => ({
+          presents: window.__presentedAt.length, frames: window.velnoxTest.trace.length, shown: window.__shown,
+        }));
+        const from = await count();
+        // The display's refresh as the page measures it: the median gap of
+        // animation frames.
+        const refresh = await gp.eval(async () => {
+          const times = [];
+          for (let k = 0; k < 13; ++k) times.push(await new Promise((r) => window.__frame(r)));
+          const gaps = times.slice(1).map((t, k) => t - times[k]).sort((a, b) => a - b);
+          return gaps[gaps.length >> 1];
+        });
+        await gp.waitFor((n) => window.velnoxTest.trace.length >= n, from.frames + 120, 2 * MINUTE);
+        const to = await count();
+        const times = await gp.eval((k) => window.__presentedAt.slice(k), from.presents);
+        const presents = to.presents - from.presents;
+        const frames = to.frames - from.frames;
+        const shown = to.shown - from.shown;
+        figure(`presents in play at ${pace.name}: ${presents} in ${frames} game frames and ${shown} display ` +
+          `frames, at least ${Math.min(...times.slice(1).map((t, k) => t - times[k])).toFixed(1)} ms apart`);
+        assert.equal(await gp.status(), null, 'the game still runs');
+        // A frame's present may fall either side of its trace line.
+        assert.ok(presents <= frames + 2, `${presents} presents in ${frames} game frames`);
+        const gaps = times.slice(1).map((t, k) => t - times[k]);
+        const shortest = Math.min(...gaps);
+        assert.ok(shortest >= refresh - 1, `presents ${shortest.toFixed(1)} ms apart, ` +
+          `the display refreshes every ${refresh.toFixed(1)} ms`);
+        // The enemy sways every frame: the picture changes all the time.
+        assert.ok(presents >= Math.min(frames, shown) / 3, `${presents} presents in ${frames} game frames ` +
+          `and ${shown} display frames`);
+        assert.deepEqual(gp.errors, []);
+      } finally {
+        await gp.close();
+      }
+    });
+  }
 });
 
 playerTests({ browser: () => browser, server: () => server, headless, figure });
+
+// --- Presents ------------------------------------------------------------------
+
+// Run in the page before its own scripts: the animation frames the page asks
+// for are counted (window.__framesAsked), the pictures put on the canvas
+// stamped (window.__presentedAt) and the display frames counted
+// (window.__shown); window.__frame(f) and window.__displayFrames(n) wait on
+// display frames without counting as the page's.
+function watchFrames() {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__framesAsked = 0;
+  window.requestAnimationFrame = (f) => {
+    ++window.__framesAsked;
+    return raf(f);
+  };
+  window.__frame = raf;
+  window.__displayFrames = (n) => new Promise((resolve) => {
+    const step = () => (--n <= 0 ? resolve() : raf(step));
+    raf(step);
+  });
+  window.__presentedAt = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function present(...args) {
+    put.apply(this, args);
+    if (this.canvas.id === 'screen') window.__presentedAt.push(performance.now());
+  };
+  window.__shown = 0;
+  const shown = () => {
+    ++window.__shown;
+    raf(shown);
+  };
+  raf(shown);
+}
 
 // --- Input helpers ------------------------------------------------------------
 

@@ -158,8 +158,8 @@ const host = {
   keyRead(gameMs) {
     if (hook) hook.keyRead(gameMs);
   },
-  shot(pixels, width, height) {
-    if (hook) hook.shot(pixels, width, height);
+  shot() {
+    if (hook) hook.shot();
   },
   trace(line) {
     if (hook) hook.trace(line);

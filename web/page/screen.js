@@ -1,18 +1,24 @@
-// The picture: the canvas holds the shown screen's own pixels (320 x 200,
-// or 640 x 200 for the text screen), shown at the size layout.js gives it,
-// crisp. It is drawn at the animation frame after a change.
+// The picture: the canvas holds the game's picture at its own size (320 x
+// 200, or 640 x 200 for the text screen), shown at the CSS size layout.js
+// gives it, crisp. It is presented only when the game's picture changed (the
+// host says so at a yield), at most once a display refresh, and only the
+// changed rectangle is put: nothing runs while nothing changes.
 import {M} from './game.js';
+import {refreshMs} from './timing.js';
 
 const HEIGHT = 200;
 
 let canvas = null;
 let ctx2d = null;
-let drawPending = false;
 let firstPicture = false;
 let image = null;
 let image32 = null;
 let shown = null;     // the colour numbers last put on the canvas
 let shownLut = null;  // and the colours they were put in
+let changed = false;  // the host has a picture the canvas does not show yet
+let timer = 0;        // a present put off to the next refresh
+let lastPresent = -Infinity;
+let presents = 0;     // pictures put on the canvas
 const palettes = new Map();
 
 // The colours of the graphics screen (four) or the text screen (two) as
@@ -32,11 +38,11 @@ function palette(graphics) {
   return lut;
 }
 
-// The smallest rectangle in which src differs from what was shown, as
-// [x0, y0, x1, y1], or null when nothing differs.
-function changedBox(src, w) {
+// The smallest rectangle within rows y0..y1 in which src differs from what
+// was shown, as [x0, y0, x1, y1], or null when nothing differs.
+function changedBox(src, w, top, bottom) {
   let x0 = w, x1 = -1, y0 = -1, y1 = -1;
-  for (let y = 0; y < HEIGHT; ++y) {
+  for (let y = top; y <= bottom; ++y) {
     const row = y * w;
     let a = 0;
     while (a < w && src[row + a] === shown[row + a]) ++a;
@@ -51,14 +57,20 @@ function changedBox(src, w) {
   return y0 < 0 ? null : [x0, y0, x1, y1];
 }
 
-// Only the rectangle that changed since the last picture is converted and
-// put: the canvas then shows (and the compositor redraws) only that.
-function draw() {
-  drawPending = false;
-  if (!M) return;
-  const ptr = M._velnox_screen();
-  const w = M._velnox_screen_width();
-  const lut = palette(M._velnox_screen_graphics());
+// Puts what changed in the host's picture on the canvas. The canvas is
+// desynchronized and drawn outside animation frames: its pictures go to the
+// display on their own, and the page's compositor does not run a frame for
+// each one (measured: about half the renderer's CPU of drawing at animation
+// frames).
+function present() {
+  timer = 0;
+  if (!M || !changed) return;
+  changed = false;
+  const rows = M._velnox_frame_rows();
+  if (rows < 0) return;
+  const ptr = M._velnox_frame();
+  const w = M._velnox_frame_width();
+  const lut = palette(M._velnox_frame_graphics());
   if (canvas.width !== w || canvas.height !== HEIGHT) {
     canvas.width = w;
     canvas.height = HEIGHT;
@@ -72,35 +84,63 @@ function draw() {
   const src = M.HEAPU8.subarray(ptr, ptr + w * HEIGHT);
   let box = [0, 0, w - 1, HEIGHT - 1];
   if (shown && shownLut === lut) {
-    box = changedBox(src, w);
+    box = changedBox(src, w, rows >> 8, rows & 255);
     if (!box) return;
+  } else {
+    shown = new Uint8Array(src.length);
   }
   const [x0, y0, x1, y1] = box;
   for (let y = y0; y <= y1; ++y) {
     for (let k = y * w + x0, end = y * w + x1; k <= end; ++k) image32[k] = lut[src[k] & 3];
   }
   ctx2d.putImageData(image, 0, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-  if (!shown || shown.length !== src.length) shown = new Uint8Array(src.length);
-  shown.set(src);
+  shown.set(src.subarray(y0 * w, (y1 + 1) * w), y0 * w);
   shownLut = lut;
+  lastPresent = performance.now();
+  ++presents;
   if (!firstPicture) {
     firstPicture = true;
     performance.mark('velnox-first-picture');
   }
 }
 
-// The shown screen changed: it is drawn at the next animation frame.
+// The host's picture changed: it is presented now, or a display refresh
+// after the last present if that was sooner (a hidden page presents when it
+// shows again).
 export function screenChanged() {
-  if (drawPending) return;
-  drawPending = true;
-  requestAnimationFrame(draw);
+  changed = true;
+  if (timer || document.hidden) return;
+  const due = lastPresent + refreshMs();
+  const now = performance.now();
+  if (now >= due) present();
+  else timer = setTimeout(present, Math.ceil(due - now));
+}
+
+// The test hook's shot: the canvas as it shows the host's picture now, as a
+// shot ({width, height, pixels}: a colour digit a pixel, row after row).
+export function canvasShot() {
+  clearTimeout(timer);
+  present();
+  const w = canvas.width, h = canvas.height;
+  const rgba = new Uint32Array(ctx2d.getImageData(0, 0, w, h).data.buffer);
+  const digits = new Map();
+  palette(M._velnox_frame_graphics()).forEach((c, k) => {
+    if (!digits.has(c)) digits.set(c, 48 + k);
+  });
+  const out = new Uint8Array(w * h);
+  for (let k = 0; k < out.length; ++k) out[k] = digits.get(rgba[k]) ?? 63;  // '?': no colour of the game
+  return {width: w, height: h, pixels: new TextDecoder().decode(out)};
+}
+
+// The pictures put on the canvas so far.
+export function presentCount() {
+  return presents;
 }
 
 export function installScreen(canvasElement) {
   canvas = canvasElement;
-  // desynchronized: the canvas's pictures go to the display on their own,
-  // without a commit of the page's compositor for each one (measured: a
-  // fifth less of the renderer's CPU in play and in the intro). The pixels
-  // and their crisp scaling are the same.
   ctx2d = canvas.getContext('2d', {alpha: false, desynchronized: true});
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && changed) screenChanged();
+  });
 }

@@ -1,14 +1,15 @@
 // The test hook, window.velnoxTest, loaded only with ?test. Through it the
 // browser tests start runs (with a script, a clock, a frame trace, the intro
 // skipped), time the host's pacing of delays, and read what the run gave:
-// its exit status, a shot and a key read at every read of a key code (and a
-// shot at the end), the trace's lines, the shown screen and the sound's
-// counts. web/README.md describes each.
+// its exit status, a shot of the canvas and a key read at every read of a
+// key code (and a shot at the end), the trace's lines, the shown screen, the
+// pictures presented and the sound's counts. web/README.md describes each.
 import {audioSettled, audioState, resetPeak} from './audio.js';
 import {M} from './game.js';
 import {mode} from './input.js';
 import {layoutNow} from './layout.js';
 import {isHeld, isPaused} from './pause.js';
+import {canvasShot, presentCount} from './screen.js';
 
 const HEIGHT = 200;
 
@@ -37,6 +38,8 @@ export function installTestHook(page) {
       const width = M._velnox_screen_width();
       return {width, height: HEIGHT, pixels: M.UTF8ToString(ptr, width * HEIGHT)};
     },
+    // The pictures put on the canvas so far.
+    presents: presentCount,
     audio: audioState,
     resetPeak,
     // Resolves once the audio's suspends and resumes asked so far are done.
@@ -59,7 +62,8 @@ export function installTestHook(page) {
   return {
     ready() { test.ready = true; },
     keyRead(gameMs) { test.keyReads.push({gameMs, realMs: performance.now()}); },
-    shot(pixels, width, height) { test.shots.push({width, height, pixels}); },
+    // A shot is what the canvas shows once the host's picture is on it.
+    shot() { test.shots.push(canvasShot()); },
     trace(line) {
       if (!tracing) return;
       test.trace.push(line);

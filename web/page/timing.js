@@ -26,6 +26,12 @@ export function sleepUntil(t) {
 }
 
 const FRAMES = 12;
+let refresh = 1000 / 60;
+
+// The display's refresh period in ms, once measured (a 60 Hz one until then).
+export function refreshMs() {
+  return refresh;
+}
 
 // The median gap of a few animation frames, handed to the host.
 export function measureRefresh() {
@@ -37,7 +43,9 @@ export function measureRefresh() {
       return;
     }
     const gaps = times.slice(1).map((v, k) => v - times[k]).sort((a, b) => a - b);
-    M._velnox_set_refresh(gaps[gaps.length >> 1]);
+    const median = gaps[gaps.length >> 1];
+    if (median > 2 && median < 100) refresh = median;
+    M._velnox_set_refresh(median);
   };
   requestAnimationFrame(step);
 }

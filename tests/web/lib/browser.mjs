@@ -40,11 +40,12 @@ export async function loadPlaywright() {
 }
 
 // Starts Chromium; playwright gives it a fresh profile folder of its own,
-// removed when it closes. Extra flags may be given.
-export async function launchChromium(playwright, executablePath, extraFlags = []) {
+// removed when it closes. Extra flags may be given; headed, it opens its
+// windows on $DISPLAY.
+export async function launchChromium(playwright, executablePath, extraFlags = [], { headless = true } = {}) {
   return playwright.chromium.launch({
     executablePath,
-    headless: true,
+    headless,
     args: [...CHROMIUM_FLAGS, ...extraFlags],
   });
 }
