@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/file_id.h"
 #include "app/interrupt.h"
 #include "app/options.h"
 #include "app/recorder.h"
