@@ -86,6 +86,21 @@ int descriptor(HANDLE h, int flags) {
   return fd;
 }
 
+// The last six characters of `name` (a mkstemp pattern's XXXXXX) made
+// letters and digits unlikely to be taken: the clock, the process and a
+// count.
+void fill_unique(std::string& name, int attempt) {
+  static std::atomic<unsigned> serial{0};
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  uint64_t seed = (GetTickCount64() << 16) ^ (GetCurrentProcessId() * 2654435761ULL) ^
+                  (serial.fetch_add(1) * 40503ULL) ^ (uint64_t(attempt) * 7919ULL);
+  const std::size_t x = name.size() - 6;
+  for (std::size_t k = 0; k < 6; ++k) {
+    name[x + k] = kDigits[seed % 36];
+    seed /= 36;
+  }
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool is_folder_name(const std::wstring& name) {
@@ -198,17 +213,9 @@ int open_read(const std::string& path, bool) {
 }
 
 int make_locked(std::string& pattern) {
-  const std::size_t x = pattern.size() - 6;
-  static std::atomic<unsigned> serial{0};
-  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t seed = (GetTickCount64() << 16) ^ (GetCurrentProcessId() * 2654435761ULL) ^
-                    (serial.fetch_add(1) * 40503ULL) ^ (uint64_t(attempt) * 7919ULL);
     std::string name = pattern;
-    for (std::size_t k = 0; k < 6; ++k) {
-      name[x + k] = kDigits[seed % 36];
-      seed /= 36;
-    }
+    fill_unique(name, attempt);
     // Shared for reading and writing, not for deleting: held while open.
     HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
@@ -296,10 +303,40 @@ bool remove(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) != 0 || failed(false);
 }
 
+// A file that is open (a record replacing the script it reads) cannot be
+// replaced, but it can be renamed, since it is shared for deleting: it is
+// moved aside under a hidden name of the kind a run leaves, the new file
+// takes its name, and the old one is deleted (gone when its reader closes).
 bool rename_over(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
-         failed(false);
+  const std::wstring source = wide(from), target = wide(to);
+  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(source.c_str(), target.c_str(), kMove)) return true;
+  const DWORD why = GetLastError();
+  if (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) return failed(false);
+  const std::size_t slash = to.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+  const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+  std::string aside = folder + "/." + name + ".XXXXXX";
+  bool moved = false;
+  for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
+    fill_unique(aside, attempt);
+    moved = MoveFileExW(target.c_str(), wide(aside).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved && GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  if (!moved) {
+    SetLastError(why);
+    return failed(false);
+  }
+  if (!MoveFileExW(source.c_str(), target.c_str(), kMove)) {
+    const DWORD error = GetLastError();
+    MoveFileExW(wide(aside).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    SetLastError(error);
+    return failed(false);
+  }
+  DeleteFileW(wide(aside).c_str());
+  return true;
 }
 
 // Windows' read-only mark on a folder does not stop files being made in
