@@ -23,8 +23,10 @@ import os
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
 import zipfile
+import zlib
 
 REQUIRED = os.environ.get("VELNOX_WINDOWS_REQUIRED") == "1"
 DEADLINE = 600  # seconds: a failsafe for a run that hangs, not a timing
@@ -56,6 +58,51 @@ def unpack(zip_path, into):
     if not os.path.isfile(exe):
         sys.exit("windows_wine: the zip holds no velnox/velnox.exe")
     return exe
+
+
+def png_picture(path):
+    """(IHDR, PLTE, decoded image data) of a PNG, or the reason it is none:
+    the window test reads the pictures' pixels."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return "not a PNG"
+    at, chunks, idat = 8, {}, b""
+    while at + 8 <= len(data):
+        (n,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        at += 12 + n
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks[kind] = body
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error as e:
+        return "broken image data: %s" % e
+    width, height = struct.unpack(">II", chunks[b"IHDR"][:8])
+    # Undo the row filters (the two encoders may choose differently).
+    bpp, stride = 1, width
+    rows, prev, k = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, row = raw[k], bytearray(raw[k + 1:k + 1 + stride])
+        k += 1 + stride
+        for x in range(stride):
+            a = row[x - bpp] if x >= bpp else 0
+            b, c = prev[x], prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(row))
+        prev = row
+    return chunks[b"IHDR"], chunks.get(b"PLTE"), b"".join(rows)
 
 
 # The headless cases: name, arguments, files made first (name: text, or
