@@ -25,6 +25,7 @@ import subprocess
 import sys
 import struct
 import tempfile
+import time
 import zipfile
 import zlib
 
@@ -138,6 +139,11 @@ def cases(scripts):
          {"game.script": scripts["screenshots"]}, 2, []),
         ("TraceOntoTheScript", play + ["--trace", "game.script"],
          {"game.script": scripts["screenshots"]}, 2, ["game.script"]),
+        # A hidden file beside the trace that no live run holds (a killed
+        # run's) is removed; the trace takes its name.
+        ("StaleHiddenFileRemoved", play + ["--trace", "trace.txt"],
+         {"game.script": scripts["screenshots"], ".trace.txt.k1LLed": "a killed run's\n"}, 0,
+         ["trace.txt"]),
         # Standard output a pipe whose reader has gone: said, status 3, and
         # the run ends at its next wait with its files complete.
         ("StandardOutputClosed", play + ["--trace", "trace.txt"],
@@ -146,6 +152,8 @@ def cases(scripts):
 
 
 def make_files(folder, files):
+    """The files, last written a minute ago: old enough for a hidden one to
+    be taken for a killed run's."""
     for name, text in files.items():
         path = os.path.join(folder, name)
         if text is None:
@@ -153,6 +161,8 @@ def make_files(folder, files):
         else:
             with open(path, "w") as f:
                 f.write(text)
+        old = time.time() - 60
+        os.utime(path, (old, old))
 
 
 def compare_output(name, a, b):
