@@ -78,8 +78,7 @@ class Folder {
   bool next(std::string& name);
 
  private:
-  void* dir_ = nullptr;
-  bool first_ = false;  // a first name found but not given yet
+  void* dir_ = nullptr;  // the system's own state of the listing
 };
 
 enum class Kind { kMissing, kRegular, kFolder, kStream, kDevice, kOther };

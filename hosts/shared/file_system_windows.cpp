@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "hosts/shared/file_system.h"
 
@@ -354,29 +353,36 @@ bool writable_folder(const std::string& path) {
 // keeps a caller's loop from spinning.
 void wait_writable(int, int ms) { Sleep(static_cast<DWORD>(std::clamp(ms, 0, 10))); }
 
+namespace {
+
+// A listing: the search, and its first name kept until next() gives it.
+struct Listing {
+  HANDLE search;
+  WIN32_FIND_DATAW found;
+  bool first;
+};
+
+}  // namespace
+
 Folder::Folder(const std::string& path) {
   WIN32_FIND_DATAW found{};
   HANDLE h = FindFirstFileW(wide(path + "/*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return;
-  // The first name is kept in the search's own data until next() gives it.
-  auto* state = new std::pair<HANDLE, WIN32_FIND_DATAW>(h, found);
-  dir_ = state;
-  first_ = true;
+  if (h != INVALID_HANDLE_VALUE) dir_ = new Listing{h, found, true};
 }
 
 Folder::~Folder() {
-  auto* state = static_cast<std::pair<HANDLE, WIN32_FIND_DATAW>*>(dir_);
-  if (state == nullptr) return;
-  FindClose(state->first);
-  delete state;
+  auto* listing = static_cast<Listing*>(dir_);
+  if (listing == nullptr) return;
+  FindClose(listing->search);
+  delete listing;
 }
 
 bool Folder::next(std::string& name) {
-  auto* state = static_cast<std::pair<HANDLE, WIN32_FIND_DATAW>*>(dir_);
-  if (state == nullptr) return false;
-  if (!first_ && !FindNextFileW(state->first, &state->second)) return false;
-  first_ = false;
-  name = narrow(state->second.cFileName, std::wcslen(state->second.cFileName));
+  auto* listing = static_cast<Listing*>(dir_);
+  if (listing == nullptr) return false;
+  if (!listing->first && !FindNextFileW(listing->search, &listing->found)) return false;
+  listing->first = false;
+  name = narrow(listing->found.cFileName, std::wcslen(listing->found.cFileName));
   return true;
 }
 
