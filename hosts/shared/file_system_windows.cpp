@@ -174,7 +174,13 @@ Info named(const std::string& path, DWORD flags) {
 
 }  // namespace
 
-std::string reason(int error) { return std::strerror(error); }
+// The C run time's texts, but where they differ from those of other
+// systems for errors a run meets: messages read the same everywhere.
+std::string reason(int error) {
+  if (error == EINTR) return "Interrupted system call";
+  if (error == ENAMETOOLONG) return "File name too long";
+  return std::strerror(error);
+}
 
 int open_write(const std::string& path, bool truncate) {
   const std::wstring name = wide(path);
