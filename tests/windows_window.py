@@ -5,11 +5,13 @@ shot of the same screen puts it, F11 must give the fullscreen picture and
 F11 again the window, F12 must save the headless shot's file; the keys
 that answer the menus, then SHIFT and ALT held in play (all sent with
 XTEST), must reach the game, which the record it writes shows item by item;
-the console's Ctrl-C must end it with status 0 and its files complete, and
+the console's Ctrl-C must end it with status 0 and its files complete (the
+window's settings in %APPDATA%\velnox\settings among them), and
 Ctrl-C in the window must end a second run with status 0. Every step waits
 for what the screen or the record shows, with a generous deadline only as a
 failsafe.
 """
+import glob
 import os
 import random
 import shutil
@@ -146,6 +148,11 @@ def run(zip_path, data, skip, wine_env, unpack, report):
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=FAILSAFE)
             text = text_box(os.path.join(work, "shots", "001.png"))
+            # The window's settings go to %APPDATA%\velnox\settings: made
+            # afresh by this run's F11.
+            kept = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "velnox"))
+            for folder in kept:
+                shutil.rmtree(folder)
             game = subprocess.Popen([wine, exe, "--skip-intro", "--record", "record.txt", "--trace",
                                      "trace.txt"], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
@@ -195,6 +202,14 @@ def run(zip_path, data, skip, wine_env, unpack, report):
             if status != 0 or frames == 0:
                 failures.append("the console's Ctrl-C ended the game with status %d and %d frames "
                                 "traced, not 0 and some; left hidden: %s" % (status, frames, hidden))
+            settings = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming",
+                                              "velnox", "*"))
+            names = [os.path.basename(f) for f in settings]
+            lines = record_lines(settings[0]) if names == ["settings"] else []
+            print("%-40s %s" % ("the settings in %APPDATA%\\velnox", lines))
+            if "fullscreen = no" not in lines:
+                failures.append("%%APPDATA%%\\velnox holds %s, with %s: not settings saying "
+                                "fullscreen = no" % (names, lines))
             # Ctrl-C in the window at the first key wait.
             game = subprocess.Popen([wine, exe, "--skip-intro"], cwd=work, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
