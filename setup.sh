@@ -3,7 +3,8 @@
 # Each build is a preset of CMakePresets.json (cmake --list-presets).
 #   ./setup.sh play [options]   build (preset play, build/) and start the game
 #   ./setup.sh test             build (preset ci, build/) and run the whole
-#                               test suite, then the Release and clang builds,
+#                               test suite (with the Windows program under
+#                               wine), then the Release and clang builds,
 #                               the fuzz targets and the suite under sanitizers
 #                               (VELNOX_QUICK=1 leaves those out)
 #   ./setup.sh build            only install and build (preset play)
@@ -260,9 +261,12 @@ case "$cmd" in
     build ci
     web_build web-ci
     web_test_setup
-    # The browser tests (Web.Browser) run in this suite; here they must not
-    # be skipped.
-    VELNOX_WEB_REQUIRED=1 ctest --preset ci -j "$JOBS"
+    # The Windows program, cross-built with warnings as errors and packed,
+    # for the tests that run it under wine (Windows.*).
+    JOBS=$JOBS tools/windows.sh -DVELNOX_WERROR=ON
+    # The browser tests (Web.Browser) and the Windows ones run in this
+    # suite; here they must not be skipped.
+    VELNOX_WEB_REQUIRED=1 VELNOX_WINDOWS_REQUIRED=1 ctest --preset ci -j "$JOBS"
     soak_figures "$BUILD" || true
     web_figures "$BUILD"
     if [ "${VELNOX_QUICK:-0}" != 1 ]; then

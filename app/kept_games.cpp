@@ -200,7 +200,7 @@ bool KeptGames::write_file(const std::string& name, const std::string& text,
     error = shown(path) + ": cannot write" + why;
     return false;
   }
-  if (!write_all(file.fd(), text.data(), text.size()) || ::fsync(file.fd()) != 0) {
+  if (!write_all(file.fd(), text.data(), text.size()) || !fsys::sync(file.fd())) {
     const int e = errno;
     file.abandon();
     error = shown(path) + ": cannot write" + because(e);
@@ -260,7 +260,7 @@ bool KeptGames::keep(const std::string& replay, const PlayedGame& game, const st
   for (const KeptGame& old : games) {
     const bool stays = std::any_of(kept.begin(), kept.end(),
                                    [&](const KeptGame& k) { return k.file == old.file; });
-    if (!stays) ::unlink(path(old).c_str());
+    if (!stays) (void)fsys::remove(path(old));
   }
   return true;
 }

@@ -5,11 +5,11 @@
 // written once it is finished.
 #include "app/recorder.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 
 namespace pc {
@@ -98,16 +98,8 @@ void Recorder::failed(int error) {
 void Recorder::write_at(long long at, const std::string& text) {
   if (!file_.is_open() || failed_ || text.empty()) return;
   if (file_.rewritable()) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::pwrite(file_.fd(), text.data() + done, text.size() - done,
-                                 static_cast<off_t>(at + static_cast<long long>(done)));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        failed(errno);
-        return;
-      }
-      done += static_cast<std::size_t>(n);
+    if (!fsys::write_at(file_.fd(), text.data(), text.size(), static_cast<uint64_t>(at))) {
+      failed(errno);
     }
   } else if (!write_all(file_.fd(), text.data(), text.size())) {
     failed(errno);
@@ -119,8 +111,7 @@ void Recorder::set_tail(const std::string& text) {
   if (file_.rewritable()) {
     write_at(base_, text);
     if (text.size() < tail_.size() && file_.is_open() && !failed_ &&
-        ::ftruncate(file_.fd(),
-                    static_cast<off_t>(base_ + static_cast<long long>(text.size()))) != 0) {
+        !fsys::cut(file_.fd(), static_cast<uint64_t>(base_ + static_cast<long long>(text.size())))) {
       failed(errno);
     }
   }

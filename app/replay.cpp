@@ -2,9 +2,6 @@
 // start, the record item set, and the game run until its round ends.
 #include "app/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include "game/flow.h"
 #include "game/state.h"
 #include "hosts/shared/deflate.h"
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/inflate.h"
 #include "hosts/shared/outputs.h"
 #include "platform/gfx/gfx.h"
@@ -143,37 +141,36 @@ bool script_from_link(const std::string& link, std::string& script, std::string&
 }
 
 bool read_replay_file(const std::string& path, std::string& script, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = fsys::open_read(path, false);
   if (fd < 0) {
     error = shown(path) + ": cannot read the replay" + because(errno);
     return false;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (fsys::info(fd).kind != fsys::Kind::kRegular) {
+    fsys::close(fd);
     error = shown(path) + ": cannot read the replay (not a regular file)";
     return false;
   }
   script.clear();
   char block[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    const long long n = fsys::read_some(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = shown(path) + ": cannot read the replay" + because(errno);
-      ::close(fd);
+      fsys::close(fd);
       return false;
     }
     if (n == 0) break;
     if (script.size() + static_cast<std::size_t>(n) > kMaxReplay) {
-      ::close(fd);
+      fsys::close(fd);
       error = shown(path) + ": not a replay (longer than " + std::to_string(kMaxReplay >> 20) +
               " MiB)";
       return false;
     }
     script.append(block, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  fsys::close(fd);
   return true;
 }
 

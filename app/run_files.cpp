@@ -19,8 +19,8 @@ namespace {
 // Where a name leads, to tell whether two names are one file: its device
 // and inode, or for a name not taken yet its folder's and its last name.
 struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
+  uint64_t dev = 0;
+  uint64_t ino = 0;
   std::string name;
   bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino && name == o.name; }
 };
@@ -56,7 +56,7 @@ bool shared_harmlessly(const Named& n) {
   if (n.path == "-") return false;
   const fsys::Info at = fsys::info(n.real);
   if (at.kind != fsys::Kind::kDevice) return false;
-  const fsys::Info null = fsys::info(std::string("/dev/null"));
+  const fsys::Info null = fsys::info(std::string(fsys::kNullDevice));
   const bool is_null = null.kind == fsys::Kind::kDevice && at.rdev == null.rdev;
   return is_null || !is_standard_output(n.path);
 }

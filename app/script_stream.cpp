@@ -1,14 +1,11 @@
 // The script read as the run goes.
 #include "app/script_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "hosts/shared/stop.h"
 
@@ -19,30 +16,13 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 std::size_t items(const Script& s) { return s.keys.size() + s.holds.size() + s.times.size(); }
 
-// Opens for reading; a FIFO waits here for its writer, and a stop signal
-// ends the wait (the call is not restarted).
-int open_read(const std::string& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !stop_requested());
-  return fd;
-}
-
-bool is_regular(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool is_folder(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_regular(int fd) { return fsys::info(fd).kind == fsys::Kind::kRegular; }
+bool is_folder(int fd) { return fsys::info(fd).kind == fsys::Kind::kFolder; }
 
 }  // namespace
 
 ScriptStream::~ScriptStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fsys::close(fd_);
 }
 
 ScriptStream::Line ScriptStream::next_line(std::string_view& line) {
@@ -74,7 +54,7 @@ ScriptStream::Line ScriptStream::next_line(std::string_view& line) {
     }
     // A stop is taken between reads, as well as in a read that waits.
     if (stop_requested()) return Line::kStopped;
-    const ssize_t got = ::read(fd_, block_.data(), block_.size());
+    const long long got = fsys::read_some(fd_, block_.data(), block_.size());
     if (got < 0) {
       if (errno == EINTR && !stop_requested()) continue;
       if (errno == EINTR) return Line::kStopped;
@@ -97,12 +77,13 @@ bool ScriptStream::rewind() {
   pos_ = len_ = 0;
   pending_.clear();
   lines_ = ScriptLines{};
-  return ::lseek(fd_, 0, SEEK_SET) == 0;
+  return fsys::rewind(fd_);
 }
 
 bool ScriptStream::open(const std::string& path, std::string& error) {
   name_ = shown(path);
-  fd_ = open_read(path);
+  // A FIFO waits here for its writer; a stop request ends the wait.
+  fd_ = fsys::open_read(path, true);
   if (fd_ < 0 || is_folder(fd_)) {
     const bool stopped = fd_ < 0 && errno == EINTR;
     error = name_ + (stopped ? ": interrupted" : ": cannot read the script");

@@ -1,10 +1,6 @@
 // The settings file: read, checked line by line, and written back.
 #include "app/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -12,8 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "hosts/shared/synth.h"
+#include "hosts/shared/user_dirs.h"
 
 namespace pc {
 namespace {
@@ -133,7 +131,7 @@ bool write_file(const std::string& path, const std::string& text, std::string& e
     error = shown(path) + ": cannot write the settings" + why;
     return false;
   }
-  const bool written = write_all(file.fd(), text.data(), text.size()) && ::fsync(file.fd()) == 0;
+  const bool written = write_all(file.fd(), text.data(), text.size()) && fsys::sync(file.fd());
   const int saved = errno;
   if (!file.finish(written)) {
     error = shown(path) + ": cannot write the settings" + because(written ? errno : saved);
@@ -182,12 +180,9 @@ Settings parse_settings(std::string_view text, std::vector<std::string>& problem
 }
 
 std::string default_settings_path() {
-  // A relative folder is not one the variable may name: it is passed over.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config == '/') return std::string(config) + "/velnox/settings";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::string(home) + "/.config/velnox/settings";
-  return {};
+  // The system's folder for the player's settings (user_dirs.h).
+  const std::string folder = config_dir();
+  return folder.empty() ? std::string() : folder + "/settings";
 }
 
 Settings SettingsFile::load(const std::string& path, std::string& warning) {
@@ -197,29 +192,29 @@ Settings SettingsFile::load(const std::string& path, std::string& warning) {
   warning.clear();
   const std::string name = shown(path);
   // Without waiting for a FIFO's writer: only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = fsys::open_read(path, false);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {};  // not made yet
     refused_ = true;
-    warning = "velnox: " + name + ": cannot read the settings (" + std::strerror(errno) +
+    warning = "velnox: " + name + ": cannot read the settings (" + fsys::reason(errno) +
               "); using the defaults";
     return {};
   }
-  struct stat info {};
+  const fsys::Info info = fsys::info(fd);
   std::string why;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (info.kind != fsys::Kind::kRegular) {
     why = "not a regular file";
-  } else if (static_cast<uint64_t>(info.st_size) > kMaxSettingsBytes) {
+  } else if (info.size > kMaxSettingsBytes) {
     why = "larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB";
   }
   std::string text;
   if (why.empty()) {
     char block[4096];
     for (;;) {
-      const ssize_t got = ::read(fd, block, sizeof block);
+      const long long got = fsys::read_some(fd, block, sizeof block);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        why = std::strerror(errno);
+        why = fsys::reason(errno);
         break;
       }
       if (got == 0) break;
@@ -230,7 +225,7 @@ Settings SettingsFile::load(const std::string& path, std::string& warning) {
       }
     }
   }
-  ::close(fd);
+  fsys::close(fd);
   if (!why.empty()) {
     refused_ = true;
     warning = "velnox: " + name + ": not read as settings (" + why + "); using the defaults";

@@ -42,7 +42,8 @@ Settings parse_settings(std::string_view text, std::vector<std::string>& problem
 
 // The settings file of the desktop: $XDG_CONFIG_HOME/velnox/settings, or
 // ~/.config/velnox/settings when the variable is unset, empty or not an
-// absolute path; "" when neither that nor HOME is set.
+// absolute path; "" when neither that nor HOME is set. On Windows
+// %APPDATA%\velnox\settings.
 std::string default_settings_path();
 
 // Yes or no as a setting writes it.

@@ -26,6 +26,9 @@ add_custom_command(OUTPUT ${VELNOX_ICO}
 set(_rc ${CMAKE_BINARY_DIR}/velnox.rc)
 file(WRITE ${_rc} "1 ICON \"${VELNOX_ICO}\"\n")
 add_custom_target(velnox_icon DEPENDS ${VELNOX_ICO})
+# VELNOX.BMP is velnox_sprites' to draw: the icons wait for it, so that two
+# targets never run its rule (and build its tool) at once.
+add_dependencies(velnox_icon velnox_sprites)
 target_sources(velnox PRIVATE ${_rc})
 add_dependencies(velnox velnox_icon)
 

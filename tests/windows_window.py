@@ -2,14 +2,16 @@
 
 The loading screen's text must stand in the 4:3 window where the headless
 shot of the same screen puts it, F11 must give the fullscreen picture and
-F11 again the window, F12 must save the headless shot's picture; the keys
+F11 again the window, F12 must save the headless shot's file; the keys
 that answer the menus, then SHIFT and ALT held in play (all sent with
 XTEST), must reach the game, which the record it writes shows item by item;
-the console's Ctrl-C must end it with status 0 and its files complete, and
+the console's Ctrl-C must end it with status 0 and its files complete (the
+window's settings in %APPDATA%\velnox\settings among them), and
 Ctrl-C in the window must end a second run with status 0. Every step waits
 for what the screen or the record shows, with a generous deadline only as a
 failsafe.
 """
+import glob
 import os
 import random
 import shutil
@@ -64,6 +66,11 @@ def wait_for(what, test, game):
     raise Failed("%s: not seen within %d s" % (what, FAILSAFE))
 
 
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
 def text_box(shot_path):
     """The lit box of the text screen's shot (640 x 200) and its lit count."""
     import windows_wine
@@ -95,9 +102,21 @@ def near(got, want):
     return all(abs(a - b) <= 6 for a, b in zip(box, wbox)) and abs(count - wcount) <= 0.4 * wcount
 
 
+def being_written(path):
+    """The hidden file DIR/.NAME.XXXXXX a run writes `path` into until it
+    ends, or `path` itself."""
+    folder, name = os.path.split(path)
+    head = "." + name + "."
+    for f in os.listdir(folder or "."):
+        if f.startswith(head) and len(f) == len(head) + 6:
+            return os.path.join(folder, f)
+    return path
+
+
 def record_lines(path):
+    """The items of a record (or lines of a trace) written so far."""
     try:
-        with open(path) as f:
+        with open(being_written(path)) as f:
             return [line.strip() for line in f if line.strip() and not line.startswith("#")]
     except OSError:
         return []
@@ -129,6 +148,11 @@ def run(zip_path, data, skip, wine_env, unpack, report):
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=FAILSAFE)
             text = text_box(os.path.join(work, "shots", "001.png"))
+            # The window's settings go to %APPDATA%\velnox\settings: made
+            # afresh by this run's F11.
+            kept = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "velnox"))
+            for folder in kept:
+                shutil.rmtree(folder)
             game = subprocess.Popen([wine, exe, "--skip-intro", "--record", "record.txt", "--trace",
                                      "trace.txt"], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
@@ -147,9 +171,8 @@ def run(zip_path, data, skip, wine_env, unpack, report):
             shot = os.path.join(work, "velnox-001.png")
             import windows_wine
             wait_for("the F12 shot", lambda: os.path.isfile(shot) and
-                     windows_wine.png_picture(shot) == windows_wine.png_picture(
-                         os.path.join(work, "shots", "001.png")), game)
-            print("%-40s the headless shot's picture" % "F12")
+                     same_bytes(shot, os.path.join(work, "shots", "001.png")), game)
+            print("%-40s the headless shot, byte for byte" % "F12")
             record = os.path.join(work, "record.txt")
             # The menus' keys, each once the game has taken the one before.
             for n, key in enumerate(["space", "space", "3", "space", "1", "space", "space"], 1):
@@ -172,11 +195,21 @@ def run(zip_path, data, skip, wine_env, unpack, report):
             # is written whole only by a run that ends by itself.
             game.send_signal(signal.SIGINT)
             status = game.wait(timeout=FAILSAFE)
-            frames = len(record_lines(os.path.join(work, "trace.txt")))
+            # The files have taken their names: nothing is left hidden.
+            hidden = sorted(f for f in os.listdir(work) if f.startswith("."))
+            frames = len(record_lines(os.path.join(work, "trace.txt"))) if not hidden else 0
             print("console Ctrl-C: status %d, %d frames traced" % (status, frames))
             if status != 0 or frames == 0:
                 failures.append("the console's Ctrl-C ended the game with status %d and %d frames "
-                                "traced, not 0 and some" % (status, frames))
+                                "traced, not 0 and some; left hidden: %s" % (status, frames, hidden))
+            settings = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming",
+                                              "velnox", "*"))
+            names = [os.path.basename(f) for f in settings]
+            lines = record_lines(settings[0]) if names == ["settings"] else []
+            print("%-40s %s" % ("the settings in %APPDATA%\\velnox", lines))
+            if "fullscreen = no" not in lines:
+                failures.append("%%APPDATA%%\\velnox holds %s, with %s: not settings saying "
+                                "fullscreen = no" % (names, lines))
             # Ctrl-C in the window at the first key wait.
             game = subprocess.Popen([wine, exe, "--skip-intro"], cwd=work, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

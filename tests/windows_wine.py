@@ -5,9 +5,9 @@
         Each case of a table runs the Linux program and velnox.exe headless,
         each in a fresh folder with the same files and arguments, and wants
         the same exit status, the same messages (line ends aside: Windows'
-        console writes CR LF), the same trace, WAV, sound log and record
-        byte for byte, and the same shots pixel for pixel (same size, palette
-        and colour numbers).
+        console writes CR LF), and the same trace, WAV, sound log, record
+        and shots byte for byte (both systems write PNG files with the
+        program's own encoder).
     windows_wine.py window ZIP
         The window under wine on Xvfb: the loading screen's text is shown in
         the 4:3 window, F11 makes it fullscreen and back, F12 saves it, a key starts the
@@ -21,10 +21,11 @@ when the zip or wine is missing, unless VELNOX_WINDOWS_REQUIRED=1.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
+import struct
 import tempfile
+import time
 import zipfile
 import zlib
 
@@ -61,7 +62,8 @@ def unpack(zip_path, into):
 
 
 def png_picture(path):
-    """(IHDR, PLTE, decoded image data) of a PNG, or the reason it is none."""
+    """(IHDR, PLTE, decoded image data) of a PNG, or the reason it is none:
+    the window test reads the pictures' pixels."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -137,6 +139,11 @@ def cases(scripts):
          {"game.script": scripts["screenshots"]}, 2, []),
         ("TraceOntoTheScript", play + ["--trace", "game.script"],
          {"game.script": scripts["screenshots"]}, 2, ["game.script"]),
+        # A hidden file beside the trace that no live run holds (a killed
+        # run's) is removed; the trace takes its name.
+        ("StaleHiddenFileRemoved", play + ["--trace", "trace.txt"],
+         {"game.script": scripts["screenshots"], ".trace.txt.k1LLed": "a killed run's\n"}, 0,
+         ["trace.txt"]),
         # Standard output a pipe whose reader has gone: said, status 3, and
         # the run ends at its next wait with its files complete.
         ("StandardOutputClosed", play + ["--trace", "trace.txt"],
@@ -145,6 +152,8 @@ def cases(scripts):
 
 
 def make_files(folder, files):
+    """The files, last written a minute ago: old enough for a hidden one to
+    be taken for a killed run's."""
     for name, text in files.items():
         path = os.path.join(folder, name)
         if text is None:
@@ -152,6 +161,8 @@ def make_files(folder, files):
         else:
             with open(path, "w") as f:
                 f.write(text)
+        old = time.time() - 60
+        os.utime(path, (old, old))
 
 
 def compare_output(name, a, b):
@@ -163,12 +174,7 @@ def compare_output(name, a, b):
             return ["%s: Linux has %s, Windows %s" % (name, la, lb)]
         problems = []
         for f in la:
-            if f.endswith(".png"):
-                pa, pb = png_picture(os.path.join(a, f)), png_picture(os.path.join(b, f))
-                if pa != pb:
-                    problems.append("%s/%s: the pictures differ" % (name, f))
-            else:
-                problems += compare_output(name + "/" + f, os.path.join(a, f), os.path.join(b, f))
+            problems += compare_output(name + "/" + f, os.path.join(a, f), os.path.join(b, f))
         return problems
     if os.path.exists(a) != os.path.exists(b):
         return ["%s: made on one system only" % name]

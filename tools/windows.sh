@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # VELNOX for Windows, cross-built on Debian with mingw-w64:
-#   tools/windows.sh          install what is missing, build SDL2 for Windows
+#   tools/windows.sh [CMAKE_OPTIONS]
+#                             install what is missing, build SDL2 for Windows
 #                             (once), build build-windows/velnox.exe and pack
-#                             velnox-windows.zip
+#                             velnox-windows.zip; the options go to the
+#                             program's configure (./setup.sh test gives
+#                             -DVELNOX_WERROR=ON, warnings as errors)
 # SDL2 is built from Debian's own source package, statically, into a folder
 # of its own outside the build folders ($VELNOX_WINDOWS_DEPS, by default
 # ~/.cache/velnox/windows), so that later runs, clean clones and
@@ -14,6 +17,7 @@ cd "$(dirname "$0")/.."
 BUILD=${VELNOX_WINDOWS_BUILD_DIR:-build-windows}
 DEPS=${VELNOX_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/velnox/windows}
 ZIP=${VELNOX_WINDOWS_ZIP:-velnox-windows.zip}
+JOBS=${JOBS:-$(nproc)}
 TOOLCHAIN=$PWD/cmake/mingw-w64.cmake
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           wine wine64 dpkg-dev cmake make zip hershey-fonts-data console-setup-linux gzip g++)
@@ -106,7 +110,7 @@ build_sdl2() {
   echo "Building SDL2 for Windows from $(basename "$src") into $DEPS/sdl2"
   cmake -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_INSTALL_PREFIX="$DEPS/sdl2" "${SDL_OPTIONS[@]}" >/dev/null
-  cmake --build "$work/build" -j "$(nproc)" >/dev/null
+  cmake --build "$work/build" -j "$JOBS" >/dev/null
   cmake --install "$work/build" >/dev/null
   echo "${SDL_OPTIONS[*]}" >"$stamp"
   rm -rf "$work"
@@ -117,7 +121,7 @@ build_windows() {
   cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$DEPS/sdl2" "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -Wl,--gc-sections" -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
     "$@" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "$JOBS"
   cmake --build "$BUILD" --target velnox_zip
   cp "$BUILD/velnox-windows.zip" "$ZIP"
 }

@@ -1,9 +1,6 @@
 // The headless host.
 #include "hosts/headless/host_headless.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/png.h"
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
@@ -22,9 +20,9 @@ namespace {
 // A shot replaces only a shot: a name not taken, or a plain PNG file (not a
 // link, not a second name of another file), as earlier runs leave them.
 bool shot_may_replace(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+  const fsys::Info info = fsys::link_info(path);
+  if (info.kind == fsys::Kind::kMissing) return info.error == ENOENT;
+  if (info.kind != fsys::Kind::kRegular || info.links != 1) return false;
   constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
   char head[8] = {};
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +47,7 @@ bool HeadlessHost::open_outputs(std::string& error) {
       error = shown(config_.shots) + ": cannot make the shots folder";
       return false;
     }
-    if (::access(config_.shots.c_str(), W_OK | X_OK) != 0) {
+    if (!fsys::writable_folder(config_.shots)) {
       error = shown(config_.shots) + ": cannot write the shots (the folder is read-only)";
       return false;
     }

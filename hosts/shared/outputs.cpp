@@ -2,10 +2,6 @@
 // files of whole lines.
 #include "hosts/shared/outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +16,8 @@ namespace pc {
 std::string because(int error) { return " (" + fsys::reason(error) + ")"; }
 
 namespace {
+
+constexpr int kStandardOutput = 1;
 
 std::string open_why(int error) {
   if (error == ENXIO) return " (a FIFO with no reader)";
@@ -38,10 +36,9 @@ int open_output(const std::string& path, bool truncate, std::string& why) {
     why = open_why(errno);
     return -1;
   }
-  const int now = ::fcntl(fd, F_GETFL);
-  if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+  if (!fsys::set_blocking(fd)) {
     why = because(errno);
-    ::close(fd);
+    fsys::close(fd);
     return -1;
   }
   return fd;
@@ -58,15 +55,15 @@ bool is_shot_name(const std::string& name) {
 
 int standard_output() {
   static const int fd = [] {
-    const int own = fsys::own_stream(STDOUT_FILENO);
-    return own >= 0 ? own : STDOUT_FILENO;
+    const int own = fsys::own_stream(kStandardOutput);
+    return own >= 0 ? own : kStandardOutput;
   }();
   return fd;
 }
 
 bool is_standard_output(const std::string& path) {
   if (path == "-") return true;
-  const fsys::Info out = fsys::info(STDOUT_FILENO);
+  const fsys::Info out = fsys::info(kStandardOutput);
   if (out.kind == fsys::Kind::kMissing) return false;
   const fsys::Info at = fsys::info(path);
   return at.kind != fsys::Kind::kMissing && at.dev == out.dev && at.ino == out.ino;
@@ -113,8 +110,8 @@ void remove_stale(const std::string& target) {
     if (i.kind != fsys::Kind::kRegular || i.mtime + kStaleSeconds > now) continue;
     int fd = -1;
     if (fsys::unheld(path, fd)) {
-      ::unlink(path.c_str());
-      ::close(fd);
+      fsys::remove(path);
+      fsys::close(fd);
     }
   }
 }
@@ -128,15 +125,13 @@ bool OutputFile::open(const std::string& path, std::string& why) {
   why.clear();
   rewritable_ = false;
   if (is_standard_output(path)) {
-    fd_ = fsys::own_stream(STDOUT_FILENO);
+    fd_ = fsys::own_stream(kStandardOutput);
     if (fd_ < 0) {
       why = because(errno);
       return false;
     }
     // Rewritten only when the file is standard output's from its start.
-    const int flags = ::fcntl(fd_, F_GETFL);
-    rewritable_ = fsys::info(fd_).kind == fsys::Kind::kRegular && flags >= 0 &&
-                  (flags & O_APPEND) == 0 && ::lseek(fd_, 0, SEEK_CUR) == 0;
+    rewritable_ = fsys::at_start(fd_);
     return true;
   }
   const std::optional<std::string> target = fsys::resolve(path);
@@ -157,16 +152,7 @@ bool OutputFile::open(const std::string& path, std::string& why) {
       why = because(errno);
       return false;
     }
-    mode_t mode = 0;
-    struct stat old {};
-    if (at.kind == fsys::Kind::kRegular && ::stat(target->c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    (void)::fchmod(fd_, mode);
+    fsys::take_mode(fd_, *target, at.kind == fsys::Kind::kRegular);
     temp_ = pattern;
     target_ = *target;
     rewritable_ = true;
@@ -183,17 +169,17 @@ bool OutputFile::open(const std::string& path, std::string& why) {
 bool OutputFile::finish(bool keep) {
   bool ok = true;
   int error = 0;
-  if (fd_ >= 0 && ::close(fd_) != 0) {
+  if (fd_ >= 0 && !fsys::close(fd_)) {
     ok = false;
     error = errno;
   }
   fd_ = -1;
   if (!temp_.empty()) {
-    if (keep && ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (keep && ok && !fsys::rename_over(temp_, target_)) {
       ok = false;
       error = errno;
     }
-    if (!keep || !ok) ::unlink(temp_.c_str());
+    if (!keep || !ok) fsys::remove(temp_);
   }
   temp_.clear();
   if (!ok) errno = error;
@@ -211,7 +197,7 @@ constexpr int kWaitStepMs = 100;
 bool write_all(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+    const long long n = fsys::write_some(fd, p, size);
     if (n >= 0) {
       p += n;
       size -= static_cast<std::size_t>(n);
@@ -294,7 +280,7 @@ void LineFile::flush() {
 void LineFile::fail(int error) {
   failed_ = true;
   held_.clear();
-  if (file_.rewritable()) (void)!::ftruncate(file_.fd(), static_cast<off_t>(written_));
+  if (file_.rewritable()) (void)fsys::cut(file_.fd(), written_);
   if (!said_) {
     std::fprintf(stderr, "velnox: %s: cannot write %s%s\n", shown(path_).c_str(), what_,
                  because(error).c_str());

@@ -3,11 +3,10 @@
 // screenshots are written here.
 #include "hosts/shared/png.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 #include "hosts/shared/png_encode.h"
 #include "hosts/shared/shown_screen.h"
@@ -24,7 +23,7 @@ bool write_indexed_png(const char* path, const uint8_t* pixels, int width, int h
   const int fd = open_output(path, true, why);
   if (fd < 0) return false;
   bool ok = write_all(fd, file.data(), file.size());
-  if (::close(fd) != 0) ok = false;
+  if (!fsys::close(fd)) ok = false;
   if (!ok) std::remove(path);
   return ok;
 }

@@ -1,14 +1,13 @@
 // The WAV file written as it goes, and the speaker rendered into it.
 #include "hosts/shared/wav.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
 
 namespace pc {
@@ -100,7 +99,7 @@ bool WavFile::finish() {
   flush();
   if (!failed_ && file_.rewritable()) {
     const std::vector<uint8_t> sizes = header(static_cast<uint32_t>(data_bytes_));
-    if (::pwrite(file_.fd(), sizes.data(), sizes.size(), 0) != static_cast<ssize_t>(sizes.size())) {
+    if (!fsys::write_at(file_.fd(), sizes.data(), sizes.size(), 0)) {
       failed_ = true;
       error_ = errno;
     }

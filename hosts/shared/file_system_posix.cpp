@@ -44,11 +44,38 @@ int own_stream(int fd) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
+bool set_blocking(int fd) {
+  const int now = ::fcntl(fd, F_GETFL);
+  return now >= 0 && ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == 0;
+}
+
+int open_read(const std::string& path, bool wait) {
+  const int flags = O_RDONLY | O_CLOEXEC | (wait ? 0 : O_NONBLOCK | O_NOCTTY);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR && !stop_requested());
+  return fd;
+}
+
 int make_locked(std::string& pattern) {
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   (void)::flock(fd, LOCK_EX | LOCK_NB);  // new: nobody else can hold it yet
   return fd;
+}
+
+void take_mode(int fd, const std::string& like, bool existed) {
+  mode_t mode = 0;
+  struct stat old {};
+  if (existed && ::stat(like.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  (void)::fchmod(fd, mode);
 }
 
 bool unheld(const std::string& path, int& fd) {
@@ -63,6 +90,45 @@ bool unheld(const std::string& path, int& fd) {
   }
   return true;
 }
+
+long long read_some(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+
+long long write_some(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+
+bool write_at(int fd, const void* data, std::size_t size, uint64_t offset) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool cut(int fd, uint64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
+bool sync(int fd) { return ::fsync(fd) == 0; }
+bool rewind(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+
+bool at_start(int fd) {
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 &&
+         ::lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+bool close(int fd) { return ::close(fd) == 0; }
+bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool writable_folder(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
 
 void wait_writable(int fd, int ms) {
   struct pollfd p {};
@@ -91,6 +157,8 @@ Info from(const struct stat& st) {
   i.ino = st.st_ino;
   i.rdev = st.st_rdev;
   i.mtime = static_cast<uint64_t>(st.st_mtime);
+  i.size = static_cast<uint64_t>(st.st_size);
+  i.links = static_cast<uint64_t>(st.st_nlink);
   if (S_ISREG(st.st_mode)) {
     i.kind = Kind::kRegular;
   } else if (S_ISDIR(st.st_mode)) {
@@ -178,6 +246,8 @@ std::optional<std::string> resolve(const std::string& path) {
   errno = ELOOP;
   return std::nullopt;
 }
+
+const char* const kNullDevice = "/dev/null";
 
 void open_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
