@@ -78,9 +78,9 @@ std::string default_kept_folder() {
 
 std::string local_date_now() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
   char text[32] = "";
-  if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  // std::localtime's one buffer is safe here: only the game's thread asks.
+  if (const std::tm* local = std::localtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
   return text;
 }
 
@@ -234,9 +234,8 @@ bool KeptGames::keep(const std::string& replay, const PlayedGame& game, const st
   // same second, and the process's id, so that two runs keeping games into
   // one folder at once never take each other's name.
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
   char stamp[32] = "00000000-000000";
-  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
   std::string name;
   for (int n = 1;; ++n) {
     char number[40];

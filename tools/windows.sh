@@ -116,10 +116,12 @@ build_sdl2() {
   rm -rf "$work"
 }
 
-# velnox.exe (statically linked) and the zip.
+# velnox.exe (statically linked, optimised for size, which keeps it under 3 MB;
+# the game computes the same at any level) and the zip.
 build_windows() {
   cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$DEPS/sdl2" "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -Wl,--gc-sections" -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$DEPS/sdl2" "-DCMAKE_CXX_FLAGS_RELEASE=-Os -DNDEBUG -ffunction-sections -fdata-sections" \
+    "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -Wl,--gc-sections" -DVELNOX_TESTS=OFF -DVELNOX_BENCH=OFF \
     "$@" >/dev/null
   cmake --build "$BUILD" -j "$JOBS"
   cmake --build "$BUILD" --target velnox_zip
