@@ -22,8 +22,8 @@ cd "$(dirname "$0")"
 # face is made from at build time, and the stroked fonts the game loads.
 PLAY_PACKAGES=(cmake g++ make pkg-config gzip libsdl2-dev libx11-dev
                hershey-fonts-data console-setup-linux
-               # The program's PNG shots still use libpng; it leaves this list
-               # when the library-free writer serves the program too.
+               # libpng for the build's icon tool (the program itself writes
+               # its PNG files without a library).
                libpng-dev)
 # What the checks add: GoogleTest and Benchmark, clang (the clang and fuzz
 # builds; its sanitizer runtime is added by clang's version, see
