@@ -47,15 +47,13 @@ class WebHost final : public Host {
   void before_key_read() override;
   void shutdown(int status) override;
 
-  // gets is reading a line (the record holder's name): the page offers its
-  // text field.
-  void line_input(bool on);
   // Hands the page what the game has done since the last yield: the
   // speaker's changes and whether the screen changed.
   void flush();
 
  private:
   void sync_input();
+  void show_line_prompt();
 
   WebConfig config_;
   std::deque<KeyPress> keys_;
@@ -68,6 +66,7 @@ class WebHost final : public Host {
   unsigned hz_ = 0;
   std::vector<double> changes_;  // game time in ms, then hz, for each change
   bool shut_ = false;
+  bool line_shown_ = false;  // the page offers its text field for a line
 };
 
 // For the page's entry: the page's clock (performance.now(), ms), a trace
