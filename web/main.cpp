@@ -36,8 +36,8 @@ bool running = false;
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Kept games and replays: what kind of run the next velnox_run is, the start
-// a replay sets, and the game a round played, handed to the page.
+// Kept games and replays: what kind of run the next velnox_run is, and each
+// game a run finishes, cut as the window cuts it, handed to the page.
 
 // A finished game: its replay and what it played.
 EM_JS(void, web_game_ended, (const char* replay, double score, int enemies, int waves, int speed,

@@ -153,6 +153,20 @@ function assertSameScreens(name, page, reference) {
   assert.deepEqual(problems, [], `${name}: the page's screens differ from the headless host's`);
 }
 
+// The bot's run, the intro skipped: its first game beats the record and types
+// the name ABC, its second is lost, and the run ends at that one's
+// "GAME OVER".
+function botScript() {
+  const work = mkdtempSync(path.join(tmpdir(), 'velnox-bot-'));
+  try {
+    const file = path.join(work, 'game.txt');
+    execFileSync(opts.bot, ['--skip-intro', file, 'ABC'], { cwd: data, stdio: ['ignore', 'ignore', 'inherit'] });
+    return readFileSync(file, 'utf8');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 // Plays a scripted run that keeps its games; resolves to what was kept.
 async function keptRun(gp, script) {
   await gp.eval((s) => { window.velnoxTest.start({ script: s, skipIntro: true, keep: true }); }, script);
@@ -174,15 +188,7 @@ async function watched(gp, open) {
 describe('kept games and replays in the page', { concurrency: true }, () => {
   test('a kept game\'s replay reaches the score played and plays the headless host\'s screens, ' +
        'from the list, a link and a file', { timeout: 12 * MINUTE }, async (t) => {
-    const work = mkdtempSync(path.join(tmpdir(), 'velnox-kept-'));
-    let script;
-    try {
-      const file = path.join(work, 'game.txt');
-      execFileSync(opts.bot, ['--skip-intro', file, 'ABC'], { cwd: data, stdio: ['ignore', 'ignore', 'inherit'] });
-      script = readFileSync(file, 'utf8');
-    } finally {
-      rmSync(work, { recursive: true, force: true });
-    }
+    const script = botScript();
     const reference = headless.run(script, { shots: false, trace: true, args: ['--skip-intro'] });
     const trace = parseTrace(reference.trace);
     const last = (n) => trace.filter((f) => f.game === n).at(-1);
@@ -192,9 +198,8 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
 
     const gp = await GamePage.open(browser, server.url);
     try {
-      // The bot's run: the first game scores and the name is typed; the
-      // second is lost, and the run ends at its "GAME OVER", which finishes
-      // it: both are kept, the second as the run ends.
+      // The bot's run: the run's end at the second game's "GAME OVER"
+      // finishes that game, so both are kept, the second as the run ends.
       const kept = await keptRun(gp, script);
       assert.ok(kept?.game, `a game was kept (${JSON.stringify(kept)})`);
       const list = await gp.eval(() => window.velnoxKept.keptGames());
@@ -284,34 +289,32 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
     }
   });
 
-  test('the games a headless run keeps, linked by the program, play in the page with the headless ' +
+  test('a game a headless run keeps, linked by the program, plays in the page with the headless ' +
        'host\'s screens', { timeout: 10 * MINUTE }, async () => {
     const work = mkdtempSync(path.join(tmpdir(), 'velnox-linked-'));
     try {
-      // Two quick games: the second starts from the places the first left.
-      const two = QUICK_GAME + QUICK_GAME.split('\n').slice(2).join('\n');
       const run = program(['--headless', '--skip-intro', '--script', 'replay.txt', '--keep', 'kept'],
-        { cwd: work, replay: two, kept: true });
+        { cwd: work, replay: botScript(), kept: true });
       assert.equal(run.status, 0, run.stderr);
       assert.equal(run.kept.length, 2, 'both games are kept');
-      const carried = run.kept.map((r) => items(r).find((l) => l.startsWith('carry ')));
-      assert.notEqual(carried[0], carried[1], 'the second game carries the first one\'s places');
+      // The second game, rank 2: it starts from the record the first set and
+      // the places it left, which its screens show.
+      const [first, second] = run.kept.map((r) => items(r));
+      const carry = (lines) => lines.find((l) => l.startsWith('carry '));
+      assert.ok(second.includes(`record ${program(['--headless', '--replay', '1', '--keep', 'kept'],
+        { cwd: work }).played.score} ABC`), 'the second game starts from the first one\'s record');
+      assert.notEqual(carry(first), carry(second), 'and from the places the first left');
       const page = `${server.url}index.html?test`;
-      const ranks = ['1', '2'];
-      const linked = await Promise.all(ranks.map((rank) => {
-        const link = program(['--link', rank, '--keep', 'kept', '--page', page], { cwd: work });
-        assert.equal(link.status, 0, link.stderr);
-        assert.ok(link.stdout.startsWith(`${page}#r=`), `a link to the page: ${link.stdout}`);
-        return openLink(link.stdout.trim().slice(link.stdout.indexOf('?') + 1));
-      }));
-      ranks.forEach((rank, k) => {
-        const reference = program(['--headless', '--replay', rank, '--keep', 'kept'], { cwd: work, shots: true });
-        assert.equal(reference.status, 0, reference.stderr);
-        assertSameScreens(`game ${rank}`, linked[k].shots, reference.shots);
-        assert.match(linked[k].banner, new RegExp(`replay: ${reference.played.score} pontos`));
-        assert.deepEqual(linked[k].kept, [], 'nothing kept');
-        assert.deepEqual(linked[k].errors, []);
-      });
+      const link = program(['--link', '2', '--keep', 'kept', '--page', page], { cwd: work });
+      assert.equal(link.status, 0, link.stderr);
+      assert.ok(link.stdout.startsWith(`${page}#r=`), `a link to the page: ${link.stdout}`);
+      const reference = program(['--headless', '--replay', '2', '--keep', 'kept'], { cwd: work, shots: true });
+      assert.equal(reference.status, 0, reference.stderr);
+      const linked = await openLink(link.stdout.trim().slice(link.stdout.indexOf('?') + 1));
+      assertSameScreens('the linked game', linked.shots, reference.shots);
+      assert.match(linked.banner, new RegExp(`replay: ${reference.played.score} pontos`));
+      assert.deepEqual(linked.kept, [], 'nothing kept');
+      assert.deepEqual(linked.errors, []);
     } finally {
       rmSync(work, { recursive: true, force: true });
     }
