@@ -200,8 +200,21 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
     try {
       // The bot's run: the run's end at the second game's "GAME OVER"
       // finishes that game, so both are kept, the second as the run ends.
+      // The page's name field shows while the game reads the name, as the
+      // page's root's class says (each change, also those a scripted run
+      // makes within one task, from the records' old values).
+      await gp.eval(() => {
+        window.lineModes = [];
+        const root = document.documentElement;
+        const note = (on) => { if (window.lineModes.at(-1) !== on) window.lineModes.push(on); };
+        new MutationObserver((records) => {
+          for (const r of records) note(/(^|\s)line(\s|$)/.test(r.oldValue ?? ''));
+          note(root.classList.contains('line'));
+        }).observe(root, { attributes: true, attributeFilter: ['class'], attributeOldValue: true });
+      });
       const kept = await keptRun(gp, script);
       assert.ok(kept?.game, `a game was kept (${JSON.stringify(kept)})`);
+      const lineModes = await gp.eval(() => window.lineModes);
       const list = await gp.eval(() => window.velnoxKept.keptGames());
       const game = list.find((g) => g.name === 'ABC');
       await t.test('what is kept is what the replay reaches, and the game as played', async () => {
@@ -218,6 +231,9 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
           new RegExp(`^1\\. ${Math.round(played.score)} pontos, ${played.die} inimigos, .*ABC`));
       });
 
+      await t.test('the name field shows for the name\'s prompt alone, once', () => {
+        assert.deepEqual(lineModes, [false, true, false]);
+      });
       await t.test('the page keeps the replay the program keeps of the same run', () => {
         const desktop = program(['--headless', '--skip-intro', '--script', 'replay.txt', '--keep', 'kept'],
           { replay: script, kept: true });
