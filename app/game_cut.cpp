@@ -2,7 +2,7 @@
 // flag reads as one hold item.
 #include "app/game_cut.h"
 
-#include "app/recorder.h"
+#include "app/script_items.h"
 
 namespace pc {
 

@@ -27,27 +27,6 @@ bool printable(uint8_t ascii) { return ascii >= 32 && ascii <= 126; }
 
 }  // namespace
 
-std::string flags_name(uint8_t flags) {
-  struct Bit {
-    uint8_t bit;
-    const char* name;
-  };
-  constexpr Bit kBits[] = {
-      {kRightShift, "rshift"}, {kLeftShift, "lshift"}, {kCtrl, "ctrl"}, {kAlt, "alt"}};
-  std::string out;
-  for (const Bit& b : kBits) {
-    if ((flags & b.bit) == 0) continue;
-    if (!out.empty()) out += '+';
-    out += b.name;
-  }
-  return out.empty() ? "none" : out;
-}
-
-std::string key_item(KeyPress key) {
-  const std::string name = key_name(key.ascii, key.scan);
-  return name.empty() ? std::string{} : "key " + name + "\n";
-}
-
 Recorder::~Recorder() { close(); }
 
 bool Recorder::open(const std::string& path, std::string& error) {

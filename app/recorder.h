@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_items.h"
 #include "hosts/shared/outputs.h"
 #include "platform/pc/input_log.h"
 #include "platform/pc/keys.h"
@@ -81,12 +82,5 @@ class Recorder final : public InputLog {
   bool skip_intro_ = false;
   bool warned_unnamed_ = false;
 };
-
-// "none", or rshift, lshift, ctrl, alt joined with '+' (as parse_flags reads
-// them); bits above the low four are left out.
-std::string flags_name(uint8_t flags);
-// The script item for one key ("key a\n", "key f1\n"); "" when the key has
-// no name.
-std::string key_item(KeyPress key);
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/played_game.h"
 #include "hosts/headless/host_headless.h"
 #include "hosts/shared/script_input.h"
 #include "platform/pc/host.h"
@@ -39,23 +40,6 @@ bool script_from_link(const std::string& link, std::string& script, std::string&
 // The replay's script from a file, read to at most kMaxReplay bytes (a
 // regular file only); false with a message that names the file.
 bool read_replay_file(const std::string& path, std::string& script, std::string& error);
-
-// The game a replay played, from the game's own variables at its end.
-struct PlayedGame {
-  float score = 0.0f;
-  int enemies = 0;
-  int waves = 0;
-  int speed = 0;       // 1 Lento, 2 Medio, 3 Rapido
-  int difficulty = 0;  // 1 Facil, 2 Dificil
-  std::string name;    // the name typed at the record's prompt, if one was
-};
-
-// The speed and difficulty as the menus name them ("Medio", "Facil").
-const char* speed_name(int speed);
-const char* difficulty_name(int difficulty);
-// The game's final state (flow.h's before_round): speed and difficulty
-// from gr and df, the name from hig when `named`.
-PlayedGame game_as_played(bool named);
 
 // Plays a parsed replay on `host`, whose input comes from the script, with
 // the record item set before the run: true with `game` once the game ends,

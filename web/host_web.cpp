@@ -206,6 +206,7 @@ void WebHost::before_key_read() {
 }
 
 void WebHost::wait_for_key() {
+  show_line_prompt();
   if (config_.scripted) {
     if (keys_.empty()) pc::exit(0);  // like the headless host: the script has ended
     const KeyPress key = keys_.front();
@@ -269,8 +270,14 @@ void WebHost::speaker(unsigned hz) {
   changes_.push_back(static_cast<double>(hz));
 }
 
-void WebHost::line_input(bool on) {
-  if (!config_.virtual_time && !config_.watch) web_line(on ? 1 : 0);
+// Whether gets is reading a line (the record holder's name), asked as a key
+// is wanted: the page offers its text field while it is, and is told when
+// that changes. A replay's run offers none.
+void WebHost::show_line_prompt() {
+  const bool reading = line_being_read() && !config_.virtual_time && !config_.watch;
+  if (reading == line_shown_) return;
+  line_shown_ = reading;
+  web_line(reading ? 1 : 0);
 }
 
 void WebHost::shutdown(int status) {

@@ -47,9 +47,6 @@ class WebHost final : public Host {
   void before_key_read() override;
   void shutdown(int status) override;
 
-  // gets is reading a line (the record holder's name): the page offers its
-  // text field.
-  void line_input(bool on);
   // Hands the page what the game has done since the last yield: the
   // speaker's changes and whether the screen changed.
   void flush();
@@ -57,6 +54,7 @@ class WebHost final : public Host {
  private:
   void sync_input();
   void take_requests();
+  void show_line_prompt();
 
   WebConfig config_;
   std::deque<KeyPress> keys_;
@@ -70,6 +68,7 @@ class WebHost final : public Host {
   std::vector<double> changes_;  // game time in ms, then hz, for each change
   bool shut_ = false;
   bool loading_answered_ = false;  // the first key wait is answered with a space
+  bool line_shown_ = false;  // the page offers its text field for a line
 };
 
 // For the page's entry: the page's clock (performance.now(), ms), a trace

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "app/game_cut.h"
+#include "app/played_game.h"
+#include "app/replay_start.h"
 #include "app/script.h"
 #include "game/flow.h"
 #include "game/state.h"
 #include "game/trace.h"
 #include "web/host_web.h"
-#include "web/round_log.h"
 #include "web/web_data.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pc/host.h"
@@ -22,21 +24,6 @@
 #include "platform/pc/pc.h"
 
 namespace {
-
-// Tells the host when gets reads a line, so that the page offers its text
-// field for the name.
-class LineWatch final : public pc::InputLog {
- public:
-  explicit LineWatch(pc::WebHost& host) : host_(host) {}
-  void key(pc::KeyPress) override {}
-  void begin_line(std::size_t) override { host_.line_input(true); }
-  void end_line() override { host_.line_input(false); }
-  void flags(uint8_t) override {}
-  void time(int64_t) override {}
-
- private:
-  pc::WebHost& host_;
-};
 
 void trace_frame() {
   std::string line = velnox::trace_line();
@@ -49,19 +36,15 @@ bool running = false;
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Kept games and replays: what kind of run the next velnox_run is, the start
-// a replay sets, and the game a round played, handed to the page.
+// Kept games and replays: what kind of run the next velnox_run is, and each
+// game a run finishes, cut as the window cuts it, handed to the page.
 
-// A finished game: the body of its replay, its start and what it played.
-EM_JS(void, web_game_ended, (const char* body, double record, const char* holder,
-                             const double* carried, double score, int enemies, int waves,
-                             int speed, int difficulty, const char* name), {
+// A finished game: its replay and what it played.
+EM_JS(void, web_game_ended, (const char* replay, double score, int enemies, int waves, int speed,
+                             int difficulty, const char* name), {
   Module.page.gameEnded({
-    body: UTF8ToString(body),
-    start: {record: record, holder: UTF8ToString(holder),
-            carried: Array.from(HEAPF64.subarray(carried >> 3, (carried >> 3) + 6))},
-    score: score, enemies: enemies, waves: waves, speed: speed, difficulty: difficulty,
-    name: UTF8ToString(name)});
+    replay: UTF8ToString(replay), score: score, enemies: enemies, waves: waves, speed: speed,
+    difficulty: difficulty, name: UTF8ToString(name)});
 });
 
 namespace {
@@ -78,31 +61,37 @@ constexpr int kMostFrames = 200000;
 
 struct KeptRun {
   RunKind kind = kPlay;
-  std::optional<pc::RoundStart> start;  // set by a replay
-  pc::RoundLog* log = nullptr;
+  pc::GameCutter* cutter = nullptr;
   void (*outer_frame)() = nullptr;
   int frames = 0;
 };
 KeptRun kept;
 
-void hand_game(const std::string& body, const pc::RoundStart& start, bool named) {
-  const pc::RoundGame g = pc::round_game_now(named);
-  web_game_ended(body.c_str(), start.record, start.holder.c_str(), start.carried.data(), g.score,
-                 g.enemies, g.waves, g.speed, g.difficulty, g.name.c_str());
+void hand_game(const std::string& replay, const pc::PlayedGame& g) {
+  web_game_ended(replay.c_str(), static_cast<double>(g.score), g.enemies, g.waves, g.speed,
+                 g.difficulty, g.name.c_str());
 }
-
-pc::RoundStart round_start;  // the start of the round going on
 
 void kept_round() {
   // Whether the round that ended read the record holder's name, before the
   // new round forgets it.
-  const bool named = kept.log->line_read();
-  const std::string body = kept.log->round_begins();
-  if (velnox::game_number > 0) {
-    hand_game(body, round_start, named);
+  const pc::PlayedGame game = pc::game_as_played(kept.cutter->line_read());
+  const std::optional<std::string> replay = kept.cutter->round_begins(pc::start_items());
+  if (replay && velnox::game_number > 0) {
+    hand_game(*replay, game);
     if (kept.kind == kWatch || kept.kind == kCheck) pc::exit(0);
   }
-  round_start = pc::round_start_now();
+}
+
+// A player's run ended on a game's last screens (another run asked for at
+// "GAME OVER" or at the name's prompt) still finished that game: no wait
+// lies between its last wave and those screens.
+void keep_game_at_its_end() {
+  if (kept.kind != kKeep || kept.cutter == nullptr || velnox::next_wave()) return;
+  const pc::PlayedGame game = pc::game_as_played(false);
+  if (const std::optional<std::string> replay = kept.cutter->cut_at_game_over()) {
+    hand_game(*replay, game);
+  }
 }
 
 void kept_frame() {
@@ -110,20 +99,18 @@ void kept_frame() {
   if (kept.kind == kCheck && ++kept.frames > kMostFrames) pc::exit(3);
 }
 
-// Sets up the run's kind after the game's state was reset: the host's
-// modes and the replay's start.
+// Sets up the run's kind: the host's modes.
 void begin_kept(pc::WebConfig& config) {
   config.virtual_time = kept.kind == kCheck;
   config.watch = kept.kind == kWatch;
   pc::web_watching(config.watch);
-  if (kept.start) pc::set_round_start(*kept.start);
   kept.frames = 0;
 }
 
-// Whether the run cuts its rounds (every kind but a plain player's): then
-// `log` takes the reads and the round hook is set.
-bool use_round_log(pc::RoundLog& log) {
-  kept.log = &log;
+// Whether the run cuts its games (every kind but a plain player's): then
+// `cutter` takes the reads and the round hook is set.
+bool use_cutter(pc::GameCutter& cutter) {
+  kept.cutter = &cutter;
   if (kept.kind == kPlay) return false;
   velnox::before_round = kept_round;
   return true;
@@ -141,9 +128,11 @@ void end_kept() {
 extern "C" {
 
 // One run of the program. `script` is the --script text, or null for the
-// page's own input only; `clock` is where the clock starts when has_clock is
-// set; skip_intro as --skip-intro. Returns the exit status (2 for a script
-// that does not parse).
+// page's own input only; its intro, record and carry items set the run's
+// start as they do on the headless host (a replay's). `clock` is where the
+// clock starts when has_clock is set; skip_intro as --skip-intro, unless the
+// script's intro item says. Returns the exit status (2 for a script that
+// does not parse).
 int velnox_run(const char* script, int has_clock, double clock, int trace, int test,
                int skip_intro) {
   if (running) return 2;
@@ -165,15 +154,15 @@ int velnox_run(const char* script, int has_clock, double clock, int trace, int t
   gfx::reset_graphics();
   pc::reset_services();
   velnox::reset_state();
-  velnox::skip_intro = skip_intro != 0;
+  velnox::skip_intro = config.script.skip_intro.value_or(skip_intro != 0);
+  pc::set_script_start(config.script);
   pc::install_web_data();
   begin_kept(config);
   auto host = std::make_unique<pc::WebHost>(std::move(config));
-  LineWatch lines(*host);
-  pc::RoundLog round_log(&lines);
-  const bool keeping = use_round_log(round_log);
+  pc::GameCutter cutter;
+  const bool keeping = use_cutter(cutter);
   pc::set_host(host.get());
-  pc::set_input_log(keeping ? static_cast<pc::InputLog*>(&round_log) : &lines);
+  pc::set_input_log(keeping ? &cutter : nullptr);
   if (trace != 0) {
     std::string header = velnox::trace_header();
     while (!header.empty() && header.back() == '\n') header.pop_back();
@@ -190,6 +179,7 @@ int velnox_run(const char* script, int has_clock, double clock, int trace, int t
   } catch (const pc::ExitRequest& request) {
     status = request.status;
   }
+  keep_game_at_its_end();
   host->shutdown(status);
   end_kept();
   velnox::after_frame = nullptr;
@@ -203,21 +193,6 @@ int velnox_run(const char* script, int has_clock, double clock, int trace, int t
 // once.
 void velnox_run_kind(int kind) {
   kept.kind = kind >= kPlay && kind <= kCheck ? static_cast<RunKind>(kind) : kPlay;
-}
-
-// The start the next run's game takes from a replay: the record, its holder
-// and the six carried values (round_log.h). Returns 0 for a holder of more
-// than three characters or of one that is not printable.
-int velnox_replay_start(double record, const char* holder, double xp, double yp, double xv,
-                        double yv, double xb, double yb) {
-  if (holder == nullptr) return 0;
-  const std::string name(holder);
-  if (name.size() > 3) return 0;
-  for (char c : name) {
-    if (c < 32 || c > 126) return 0;
-  }
-  kept.start = pc::RoundStart{record, name, {xp, yp, xv, yv, xb, yb}};
-  return 1;
 }
 
 // n calls of delay(ms) through the host's pacing, outside any run: the real

@@ -10,8 +10,8 @@
 // activated), with a deadline only as a failsafe.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,7 +21,7 @@ import { deflateRawSync, deflateSync } from 'node:zlib';
 import { CHROMIUM_FLAGS, findChromium, launchChromium, loadPlaywright } from './lib/browser.mjs';
 import { HeadlessProgram, parseTrace } from './lib/headless.mjs';
 import { GamePage } from './lib/page.mjs';
-import { compareShots } from './lib/png.mjs';
+import { compareShots, readIndexedPng } from './lib/png.mjs';
 import { serveFolder } from './lib/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -68,15 +68,68 @@ after(async () => {
 // the game is over in some six seconds; the key after its last screen.
 const QUICK_GAME = 'key space\nkey space\nkey 3\nkey space\nkey 1\nkey space\nkey space\nkey space\n';
 
-// A replay's start items, as the page writes them.
-const START_ITEM = /^(intro|record|carry)\b/;
+// The program run on its own with the given options (a script kept, a
+// replay, a link, the kept games) in the folder `cwd`, or in one of its own
+// when none is given; `replay` is written there as replay.txt first when
+// given. Returns {status, stdout, stderr, played (the "name value" lines
+// --headless --replay prints), shots (with shots: true), kept (with kept:
+// true: the replays of the folder's kept/, oldest first)}.
+function program(args, { cwd = null, replay = null, shots = false, kept = false } = {}) {
+  const work = cwd ?? mkdtempSync(path.join(tmpdir(), 'velnox-program-'));
+  try {
+    if (replay !== null) writeFileSync(path.join(work, 'replay.txt'), replay);
+    const shotsDir = mkdtempSync(path.join(work, 'shots-'));
+    const all = shots ? [...args, '--shots', shotsDir] : args;
+    const run = spawnSync(headless.program, all, {
+      cwd: work, encoding: 'utf8', env: { ...process.env, VELNOX_DATA_DIR: headless.data },
+    });
+    const played = Object.fromEntries(run.stdout.split('\n').filter(Boolean)
+      .map((l) => [l.split(' ', 1)[0], l.slice(l.indexOf(' ') + 1)]));
+    const result = { status: run.status, stdout: run.stdout, stderr: run.stderr, played };
+    if (shots) {
+      result.shots = readdirSync(shotsDir).filter((f) => /^\d+\.png$/.test(f)).sort()
+        .map((f) => readIndexedPng(readFileSync(path.join(shotsDir, f))));
+    }
+    rmSync(shotsDir, { recursive: true, force: true });
+    if (kept) {
+      const dir = path.join(work, 'kept');
+      result.kept = readdirSync(dir).filter((f) => /^game-.*\.txt$/.test(f)).sort()
+        .map((f) => readFileSync(path.join(dir, f), 'utf8'));
+    }
+    return result;
+  } finally {
+    if (cwd === null) rmSync(work, { recursive: true, force: true });
+  }
+}
 
-// The headless host's shots for a replay of a run's first game: its start
-// items are the game's own start then, so the host plays the rest with the
-// intro skipped.
+// A replay's items without its comments (a kept file's notes).
+const items = (replay) => replay.split('\n').filter((l) => l !== '' && !l.startsWith('#'));
+
+// The headless host's shots of a replay's text, played as --replay plays a
+// file: the replay's own start items set the run's start.
 function headlessReplay(replay) {
-  const body = replay.split('\n').filter((l) => !START_ITEM.test(l)).join('\n');
-  return headless.run(body, { args: ['--skip-intro'] });
+  const run = program(['--headless', '--replay', 'replay.txt'], { replay, shots: true });
+  assert.equal(run.status, 0, `the headless host plays the replay: ${run.stderr}`);
+  return run;
+}
+
+// A page opened at the page's address with `query` ("test#r=..."), which
+// watches the link's replay: its shots, its kept games and errors once the
+// run has ended.
+async function openLink(query) {
+  const lp = await GamePage.open(browser, server.url, { query });
+  try {
+    await lp.waitFor(() => window.velnoxTest?.ready === true, undefined, MINUTE);
+    await lp.ended(8 * MINUTE);
+    return {
+      shots: await lp.shots(),
+      kept: await lp.eval(() => window.velnoxKept.keptGames()),
+      banner: await lp.page.locator('#replay-banner').textContent(),
+      errors: lp.errors,
+    };
+  } finally {
+    await lp.close();
+  }
 }
 
 function base64url(bytes) {
@@ -100,6 +153,20 @@ function assertSameScreens(name, page, reference) {
   assert.deepEqual(problems, [], `${name}: the page's screens differ from the headless host's`);
 }
 
+// The bot's run, the intro skipped: its first game beats the record and types
+// the name ABC, its second is lost, and the run ends at that one's
+// "GAME OVER".
+function botScript() {
+  const work = mkdtempSync(path.join(tmpdir(), 'velnox-bot-'));
+  try {
+    const file = path.join(work, 'game.txt');
+    execFileSync(opts.bot, ['--skip-intro', file, 'ABC'], { cwd: data, stdio: ['ignore', 'ignore', 'inherit'] });
+    return readFileSync(file, 'utf8');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 // Plays a scripted run that keeps its games; resolves to what was kept.
 async function keptRun(gp, script) {
   await gp.eval((s) => { window.velnoxTest.start({ script: s, skipIntro: true, keep: true }); }, script);
@@ -121,37 +188,57 @@ async function watched(gp, open) {
 describe('kept games and replays in the page', { concurrency: true }, () => {
   test('a kept game\'s replay reaches the score played and plays the headless host\'s screens, ' +
        'from the list, a link and a file', { timeout: 12 * MINUTE }, async (t) => {
-    const work = mkdtempSync(path.join(tmpdir(), 'velnox-kept-'));
-    let script;
-    try {
-      const file = path.join(work, 'game.txt');
-      execFileSync(opts.bot, ['--skip-intro', file, 'ABC'], { cwd: data, stdio: ['ignore', 'ignore', 'inherit'] });
-      script = readFileSync(file, 'utf8');
-    } finally {
-      rmSync(work, { recursive: true, force: true });
-    }
+    const script = botScript();
     const reference = headless.run(script, { shots: false, trace: true, args: ['--skip-intro'] });
-    const frames = parseTrace(reference.trace).filter((f) => f.game === 1);
-    const played = frames[frames.length - 1];
+    const trace = parseTrace(reference.trace);
+    const last = (n) => trace.filter((f) => f.game === n).at(-1);
+    const played = last(1);
+    const second = last(2);
     assert.ok(played.score > 5000, 'the bot\'s first game beats the record');
 
     const gp = await GamePage.open(browser, server.url);
     try {
-      // The bot's run: the first game scores and the name is typed; the
-      // second ends at its last wait, unfinished, so one game is kept.
+      // The bot's run: the run's end at the second game's "GAME OVER"
+      // finishes that game, so both are kept, the second as the run ends.
+      // The page's name field shows while the game reads the name, as the
+      // page's root's class says (each change, also those a scripted run
+      // makes within one task, from the records' old values).
+      await gp.eval(() => {
+        window.lineModes = [];
+        const root = document.documentElement;
+        const note = (on) => { if (window.lineModes.at(-1) !== on) window.lineModes.push(on); };
+        new MutationObserver((records) => {
+          for (const r of records) note(/(^|\s)line(\s|$)/.test(r.oldValue ?? ''));
+          note(root.classList.contains('line'));
+        }).observe(root, { attributes: true, attributeFilter: ['class'], attributeOldValue: true });
+      });
       const kept = await keptRun(gp, script);
       assert.ok(kept?.game, `a game was kept (${JSON.stringify(kept)})`);
-      const { game } = kept;
+      const lineModes = await gp.eval(() => window.lineModes);
+      const list = await gp.eval(() => window.velnoxKept.keptGames());
+      const game = list.find((g) => g.name === 'ABC');
       await t.test('what is kept is what the replay reaches, and the game as played', async () => {
+        assert.deepEqual(list.map((g) => g.score), [played.score, second.score], 'the list holds both, best first');
+        assert.ok(game, 'the named game is kept');
         assert.equal(game.score, played.score, 'the score the replay reaches, as the headless host played it');
-        assert.equal(kept.played.score, played.score, 'the score the page played');
+        assert.equal(kept.played.score, second.score, 'the score the page played in the game at the run\'s end');
         assert.deepEqual([game.enemies, game.waves, game.speed, game.difficulty, game.name],
           [played.die, played.wave, 3, 1, 'ABC'], 'enemies, waves, speed, difficulty and name');
         assert.match(game.replay, /^intro skip\nrecord 5000 QEV\ncarry xp -?\d+ yp \S+ xv -?\d+ yv \S+ xb -?\d+ yb \S+\n/);
-        const list = await gp.eval(() => window.velnoxKept.keptGames());
-        assert.deepEqual(list.map((g) => g.score), [played.score], 'the list holds it');
+        assert.match(list[1].replay, new RegExp(`^intro skip\nrecord ${Math.round(played.score)} ABC\ncarry `),
+          'the second starts from the record the first set');
         assert.match(await gp.page.locator('#kept-list li').first().textContent(),
           new RegExp(`^1\\. ${Math.round(played.score)} pontos, ${played.die} inimigos, .*ABC`));
+      });
+
+      await t.test('the name field shows for the name\'s prompt alone, once', () => {
+        assert.deepEqual(lineModes, [false, true, false]);
+      });
+      await t.test('the page keeps the replay the program keeps of the same run', () => {
+        const desktop = program(['--headless', '--skip-intro', '--script', 'replay.txt', '--keep', 'kept'],
+          { replay: script, kept: true });
+        assert.equal(desktop.kept.length, 2, `the program kept both games: ${desktop.stderr}`);
+        assert.deepEqual(list.map((g) => items(g.replay)), desktop.kept.map(items), 'the same replays');
       });
 
       const screens = headlessReplay(game.replay).shots;
@@ -174,16 +261,7 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
         await gp.page.keyboard.up('ShiftRight');
         return shots;
       })();
-      const linked = async (f) => {
-        const lp = await GamePage.open(browser, server.url, { query: `test${f}` });
-        try {
-          await lp.waitFor(() => window.velnoxTest?.ready === true, undefined, MINUTE);
-          await lp.ended(8 * MINUTE);
-          return { shots: await lp.shots(), kept: await lp.eval(() => window.velnoxKept.keptGames()), errors: lp.errors };
-        } finally {
-          await lp.close();
-        }
-      };
+      const linked = (f) => openLink(`test${f}`);
       const [mine, byPage, byOutside] = await Promise.all([inPage, linked(fragment), linked(outside)]);
       await t.test('"assistir" plays the headless host\'s screens, the page saying so, the keys held not playing', () => {
         assert.match(banner, new RegExp(`replay: ${Math.round(played.score)} pontos`));
@@ -194,6 +272,15 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
         assertSameScreens('link', byPage.shots, screens);
         assert.deepEqual(byPage.kept, [], 'nothing kept');
         assert.deepEqual(byPage.errors, []);
+      });
+      await t.test('its link, given to the program, reaches the score the page shows', () => {
+        const shown = byPage.banner.match(/replay: (\d+) pontos/);
+        assert.ok(shown, `the page shows the replay's score: ${byPage.banner}`);
+        const checked = program(['--headless', '--replay', `${server.url}index.html${fragment}`]);
+        assert.equal(checked.status, 0, checked.stderr);
+        assert.equal(checked.played.score, shown[1]);
+        assert.equal(Number(checked.played.score), Math.round(played.score));
+        assert.equal(checked.played.name, 'ABC');
       });
       await t.test('a link made outside the page plays the same screens; a zlib one reaches the same score', async () => {
         assertSameScreens('outside link', byOutside.shots, screens);
@@ -210,11 +297,42 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
         assert.equal(await gp.ended(MINUTE), 0);
         assert.equal(await gp.eval(() => window.velnoxKept.watching()), false);
         assert.equal(await gp.eval(() => document.getElementById('replay-banner').hidden), true);
-        assert.equal((await gp.eval(() => window.velnoxKept.keptGames())).length, 1, 'nothing more is kept');
+        assert.equal((await gp.eval(() => window.velnoxKept.keptGames())).length, 2, 'nothing more is kept');
       });
       assert.deepEqual(gp.errors, []);
     } finally {
       await gp.close();
+    }
+  });
+
+  test('a game a headless run keeps, linked by the program, plays in the page with the headless ' +
+       'host\'s screens', { timeout: 10 * MINUTE }, async () => {
+    const work = mkdtempSync(path.join(tmpdir(), 'velnox-linked-'));
+    try {
+      const run = program(['--headless', '--skip-intro', '--script', 'replay.txt', '--keep', 'kept'],
+        { cwd: work, replay: botScript(), kept: true });
+      assert.equal(run.status, 0, run.stderr);
+      assert.equal(run.kept.length, 2, 'both games are kept');
+      // The second game, rank 2: it starts from the record the first set and
+      // the places it left, which its screens show.
+      const [first, second] = run.kept.map((r) => items(r));
+      const carry = (lines) => lines.find((l) => l.startsWith('carry '));
+      assert.ok(second.includes(`record ${program(['--headless', '--replay', '1', '--keep', 'kept'],
+        { cwd: work }).played.score} ABC`), 'the second game starts from the first one\'s record');
+      assert.notEqual(carry(first), carry(second), 'and from the places the first left');
+      const page = `${server.url}index.html?test`;
+      const link = program(['--link', '2', '--keep', 'kept', '--page', page], { cwd: work });
+      assert.equal(link.status, 0, link.stderr);
+      assert.ok(link.stdout.startsWith(`${page}#r=`), `a link to the page: ${link.stdout}`);
+      const reference = program(['--headless', '--replay', '2', '--keep', 'kept'], { cwd: work, shots: true });
+      assert.equal(reference.status, 0, reference.stderr);
+      const linked = await openLink(link.stdout.trim().slice(link.stdout.indexOf('?') + 1));
+      assertSameScreens('the linked game', linked.shots, reference.shots);
+      assert.match(linked.banner, new RegExp(`replay: ${reference.played.score} pontos`));
+      assert.deepEqual(linked.kept, [], 'nothing kept');
+      assert.deepEqual(linked.errors, []);
+    } finally {
+      rmSync(work, { recursive: true, force: true });
     }
   });
 
@@ -225,8 +343,9 @@ describe('kept games and replays in the page', { concurrency: true }, () => {
       ['not deflate', { fragment: `#r=${base64url(Buffer.from('plain words, not deflated'))}` }, /não são deflate/],
       ['past 1 MiB', { fragment: `#r=${base64url(big)}` }, /passa de 1 MiB/],
       ['an item the script does not know', { text: 'intro skip\nkey space\njump 3\n' }, /Replay inválido: line 3: /],
-      ['a record holder of four letters', { text: 'intro skip\nrecord 9000 ABCD\n' }, /linha 2: o nome do record/],
-      ['a carry of an unknown name', { text: 'carry zz 3\n' }, /linha 1: carry: zz 3/],
+      ['a record holder of four letters', { text: 'intro skip\nrecord 9000 ABCD\n' }, /Replay inválido: line 2: record's name has more than 3/],
+      ['a carry of an unknown name', { text: 'carry zz 3\n' }, /Replay inválido: line 1: carry names no such variable/],
+      ['a record after a key', { text: 'intro skip\nkey space\nrecord 9000 ABC\n' }, /Replay inválido: line 3: record comes before/],
       ['a game that never ends', { text: 'intro skip\nkey space\nkey space\nkey 3\n' }, /não chega ao fim/],
       ['a file past 1 MiB', { file: 'key space\n'.repeat(120000) }, /passa de 1 MiB/],
       ['a file that is no replay', { file: 'hello\n' }, /Replay inválido: line 1: /],

@@ -7,9 +7,9 @@
 // plays the page says so, and the page's keys do not play (Esc ends it).
 import {M} from './game.js';
 import {forgetAll, keepGame, keptGames, rawIndex} from './kept.js';
-import {checkReplay, setStart} from './replay-check.js';
+import {checkReplay} from './replay-check.js';
 import {
-  FRAGMENT, formatReplay, ReplayError, replayFragment, replayFromFile, replayFromFragment,
+  FRAGMENT, ReplayError, replayFragment, replayFromFile, replayFromFragment,
 } from './replay-format.js';
 
 const $ = (id) => document.getElementById(id);
@@ -89,11 +89,11 @@ async function showList() {
 }
 
 // A player's game has ended in the run going on (the game's entry calls this
-// as the next round begins): its replay is checked and kept.
+// as the next round begins, with the replay it cut): its replay is checked
+// and kept.
 export function gameEnded(played) {
   if (watching) return;
-  const replay = formatReplay(played.start, played.body);
-  keeping = keeping.then(() => keep(replay, played));
+  keeping = keeping.then(() => keep(played.replay, played));
 }
 
 async function keep(replay, played) {
@@ -126,14 +126,13 @@ async function keep(replay, played) {
   await showList();
 }
 
-// What the next run is: a watched replay sets its kind and start, a
-// player's run without a script keeps its games.
+// What the next run is: a watched replay's, or a player's, whose games are
+// kept when the run has no script.
 export function prepareRun(options) {
   if (!M) return;
   const keeps = options.keep ?? (options.script === undefined && !page.testMode);
   const kind = options.watch ? WATCH : keeps ? KEEP : PLAY;
   M._velnox_run_kind(kind);
-  if (options.watch) setStart(M, options.watch.start);
 }
 
 // A run has ended: after a watched replay the normal game goes on.
@@ -162,8 +161,7 @@ async function watch(text) {
   banner.textContent = `Assistindo a um replay: ${describe(checked.game)}. Esc termina.`;
   banner.hidden = false;
   root().classList.add('watching');
-  const {start} = checked;
-  page.run({script: start.script, clock: 0, skipIntro: start.skipIntro, watch: checked});
+  page.run({script: text, clock: 0, watch: checked});
   return checked.game;
 }
 
@@ -202,7 +200,7 @@ export function installKept(p) {
   });
   if (p.testMode) {
     window.velnoxKept = {
-      keptGames, keepGame, rawIndex, forgetAll, showList, formatReplay, replayFragment,
+      keptGames, keepGame, rawIndex, forgetAll, showList, replayFragment,
       check: (text) => checkReplay(text).then((r) => r.game),
       checkFragment: (f) => replayFromFragment(f).then(checkReplay).then((r) => r.game),
       open: (text) => open(async () => text),

@@ -2,7 +2,7 @@
 // time: the waits take no time and the page is not drawn on, so a whole game
 // plays in a moment. What a kept or shared game shows (its score above all)
 // is what its replay reaches here, never a number from a file or a link.
-import {parseStart, ReplayError} from './replay-format.js';
+import {ReplayError} from './replay-format.js';
 
 let instance = null;
 let ended = null;   // the game the run reached, from gameEnded
@@ -14,7 +14,7 @@ const quiet = {
   flags: () => 0, keyWait() {}, lineInput() {}, keyRead() {}, shot() {}, trace() {},
   runRequest: () => 0, holdWhilePaused: () => Promise.resolve(), loadingAnswered: () => false,
   error(text) { errors.push(text); },
-  gameEnded(game) { ended = game; },
+  gameEnded({replay, ...game}) { ended = game; },
 };
 
 function module() {
@@ -24,33 +24,21 @@ function module() {
 
 const CHECK = 3;
 
-// Sets the start a replay's items give for the next run of module M.
-export function setStart(M, start) {
-  const n = M.lengthBytesUTF8(start.holder) + 1;
-  const holder = M._malloc(n);
-  M.stringToUTF8(start.holder, holder, n);
-  const ok = M._velnox_replay_start(start.record, holder, ...start.carried);
-  M._free(holder);
-  if (!ok) throw new ReplayError('Replay inválido: o nome do record não serve.');
-}
-
-// Plays the replay's text to its game's end: resolves to {game, start}
-// (game: score, enemies, waves, speed, difficulty, name); rejects with a
-// ReplayError that says why it is no replay.
+// Plays the replay's text to its game's end: resolves to {game} (score,
+// enemies, waves, speed, difficulty, name); rejects with a ReplayError that
+// says why it is no replay.
 export async function checkReplay(text) {
-  const start = parseStart(text);
   const M = await module();
   ended = null;
   errors = [];
   M._velnox_run_kind(CHECK);
-  setStart(M, start);
-  const n = M.lengthBytesUTF8(start.script) + 1;
+  const n = M.lengthBytesUTF8(text) + 1;
   const script = M._malloc(n);
-  M.stringToUTF8(start.script, script, n);
+  M.stringToUTF8(text, script, n);
   let status;
   try {
     status = await M.ccall('velnox_run', 'number', ['number', 'number', 'number', 'number', 'number', 'number'],
-      [script, 1, 0, 0, 0, start.skipIntro ? 1 : 0], {async: true});
+      [script, 1, 0, 0, 0, 0], {async: true});
   } finally {
     M._free(script);
   }
@@ -58,5 +46,5 @@ export async function checkReplay(text) {
     throw new ReplayError(`Replay inválido: ${errors[0].replace(/^script: /, '')}`);
   }
   if (!ended) throw new ReplayError('Replay inválido: a partida não chega ao fim.');
-  return {game: ended, start};
+  return {game: ended};
 }
