@@ -68,24 +68,9 @@ class SdlHost : public ::testing::Test {
 
   void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
-  // A wait long enough for the host to take in the events.
-  // (Longer than the host may run ahead of real time, so that it sleeps; the
-  // flag read after it reads the events even when the run is behind.)
-  void settle() {
-    host->wait(20);
-    host->flags();
-  }
-
+  void settle() { velnox_test::settle(*host); }
   // Every key code now in the keyboard buffer.
-  std::vector<int> codes() {
-    settle();
-    std::vector<int> got;
-    // An end marker typed after the keys under test: codes up to it are theirs.
-    push_text("~");
-    settle();
-    for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
-    return got;
-  }
+  std::vector<int> codes() { return velnox_test::typed_codes(*host); }
 
   // Keeps the host's waits going until the window shows what `seen` looks
   // for: the host presents a change at a display refresh once the game's

@@ -101,22 +101,9 @@ class WindowPause : public ::testing::Test {
     ASSERT_NE(window, nullptr);
   }
 
-  // A wait long enough for the host to take in the events, and a read of
-  // the flags as the game makes in play.
-  void settle() {
-    host->wait(20);
-    host->flags();
-  }
-
+  void settle() { velnox_test::settle(*host); }
   // Every key code now in the keyboard buffer.
-  std::vector<int> codes() {
-    settle();
-    std::vector<int> got;
-    push_text("~");
-    settle();
-    for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
-    return got;
-  }
+  std::vector<int> codes() { return velnox_test::typed_codes(*host); }
 
   int window_pixels(uint8_t r, uint8_t g, uint8_t b) {
     SDL_Surface* s = SDL_GetWindowSurface(window);

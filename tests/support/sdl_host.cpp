@@ -9,6 +9,7 @@
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 #include "tests/support/harness.h"
+#include "tests/support/sdl_events.h"
 
 namespace velnox_test {
 
@@ -37,6 +38,20 @@ void end_sdl_host(std::unique_ptr<pc::Host>& host) {
   host.reset();
   gfx::closegraph();
   pc::reset_services();
+}
+
+void settle(pc::Host& host) {
+  host.wait(20);
+  host.flags();
+}
+
+std::vector<int> typed_codes(pc::Host& host) {
+  settle(host);
+  std::vector<int> got;
+  push_text("~");
+  settle(host);
+  for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
+  return got;
 }
 
 std::string replayed_keys(const std::string& record, int flag_reads) {
