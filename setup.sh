@@ -44,19 +44,8 @@ WEB_OUT=${VELNOX_WEB_OUT:-build-web}
 WEB_PORT=${VELNOX_WEB_PORT:-8080}
 WEB_ADDR=${VELNOX_WEB_ADDR:-127.0.0.1}
 
-# Installs the packages named that are missing.
-install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-}
+# shellcheck source=tools/install_missing.sh
+. tools/install_missing.sh
 
 # The sanitizers' and libFuzzer's runtime of the clang installed
 # (libclang-rt-<major>-dev).

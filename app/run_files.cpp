@@ -10,6 +10,7 @@
 #include "app/replay.h"
 #include "hosts/shared/file_system.h"
 #include "hosts/shared/outputs.h"
+#include "hosts/shared/path_names.h"
 #include "platform/gfx/hershey.h"
 #include "platform/pc/host_services.h"
 
@@ -32,15 +33,8 @@ struct Named {
   std::string real;    // where it leads
 };
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using fsys::folder_of;
+using fsys::name_of;
 
 std::optional<FileId> file_id(const std::string& real) {
   const fsys::Info at = fsys::info(real);

@@ -18,35 +18,8 @@
 # measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-default=$here/../build/velnox
-prog=$(realpath "${1:-$default}")
-[ -x "$prog" ] || { echo "cpu_xvfb: no program at $prog" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "cpu_xvfb: Xvfb is not installed (package xvfb)" >&2; exit 2; }
-
-display=":$((100 + RANDOM % 400))"
-work=$(mktemp -d)
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-game=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do
-  python3 "$here/xkeys.py" 2>/dev/null && break
-  sleep 0.1
-done
-
-# The game reads VELNOX.BMP from the current folder.
-bmp=$(dirname "$prog")/VELNOX.BMP
-[ -e "$bmp" ] || bmp=$(dirname "$prog")/../VELNOX.BMP
-cp "$bmp" "$work/" 2>/dev/null || true
-cd "$work"
-# The player's own settings stay out of the figures.
-export XDG_CONFIG_HOME=$work/config
+# shellcheck source=bench/xvfb_common.sh
+. "$here/xvfb_common.sh" cpu_xvfb "${1:-}"
 
 # The intro's length in game time, from the loading's key to the curtain's
 # key wait: the last speaker change of a headless run that ends there.

@@ -10,15 +10,16 @@ colours, not the black of a window not yet drawn); prints the runs' median,
 fastest and slowest, and the goal (80 ms). Needs Xvfb (package xvfb).
 """
 import ctypes
-import ctypes.util
 import os
-import random
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import xvfb_window  # noqa: E402  (the X server and the display helpers)
 
 SCREEN_W, SCREEN_H = 800, 600
 GOAL_MS = 80.0
@@ -27,42 +28,20 @@ DEADLINE_S = 20.0
 
 class Screen:
     def __init__(self):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        x = self.x11
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGetImage.restype = ctypes.c_void_p
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.d = None
-        for _ in range(100):
-            self.d = x.XOpenDisplay(None)
-            if self.d:
-                break
-            time.sleep(0.05)
-        if not self.d:
-            sys.exit("start_xvfb: cannot open the display")
-        self.root = x.XDefaultRootWindow(self.d)
+        self.x = xvfb_window.Display()
 
     def drawn(self):
         """Whether anything but black is on the screen."""
-        zpixmap, all_planes = 2, 0xFFFFFFFF
-        image = self.x11.XGetImage(self.d, self.root, 0, 0, SCREEN_W, SCREEN_H, all_planes,
-                                   zpixmap)
+        x11, zpixmap, all_planes = self.x.x11, 2, 0xFFFFFFFF
+        image = x11.XGetImage(self.x.d, x11.XDefaultRootWindow(self.x.d), 0, 0, SCREEN_W,
+                              SCREEN_H, all_planes, zpixmap)
         if not image:
             return False
-        # XImage: width, height, xoffset, format, data (a pointer) ...
-        fields = ctypes.cast(image, ctypes.POINTER(ctypes.c_int * 4))[0]
-        data = ctypes.cast(image + ctypes.sizeof(ctypes.c_int) * 4,
-                           ctypes.POINTER(ctypes.c_void_p))[0]
-        pixels = ctypes.string_at(data, fields[0] * fields[1] * 4)
+        img = image.contents
+        pixels = ctypes.string_at(img.data, img.width * img.height * 4)
         # XDestroyImage is a macro: the pixels and the image are Xlib's mallocs.
-        libc = ctypes.CDLL(ctypes.util.find_library("c"))
-        libc.free.argtypes = [ctypes.c_void_p]
-        libc.free(data)
-        libc.free(ctypes.c_void_p(image))
+        x11.XFree(img.data)
+        x11.XFree(ctypes.cast(image, ctypes.c_void_p))
         return pixels.count(0) != len(pixels)
 
 
@@ -76,10 +55,7 @@ def main():
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
         sys.exit("start_xvfb: Xvfb is not installed (package xvfb)")
-    display = ":%d" % random.randint(500, 900)
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-                               "-br", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server, display = xvfb_window.start_server(xvfb, SCREEN_W, SCREEN_H, ("-br",))
     work = tempfile.mkdtemp()
     times = []
     try:

@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/sdl_host.h"
 
 namespace {
 
@@ -120,31 +121,24 @@ class VirtualPad : public ::testing::Test {
   int pauses = 0;
 
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    velnox_test::use_dummy_drivers();
     // The dummy driver's window never has the focus, without which SDL
     // keeps a pad's input from the program.
     ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    gfx::closegraph();
-    pc::reset_services();
     pc::WindowConfig config;
     config.paused = [this](bool paused) {
       pauses += paused ? 1 : 0;
       if (resume_with) button(*resume_with, paused);
     };
-    host = pc::make_sdl_host(config);
+    host = velnox_test::start_sdl_host(config);
     ASSERT_NE(host, nullptr);
-    pc::set_host(host.get());
     plug();
   }
 
   void TearDown() override {
     unplug();
     pc::set_input_log(nullptr);
-    pc::set_host(nullptr);
-    if (host) host->shutdown(0);
-    host.reset();
-    pc::reset_services();
+    velnox_test::end_sdl_host(host);
   }
 
   void plug() {
@@ -289,16 +283,7 @@ TEST_F(VirtualPad, ARecordOfThePadPlaysAgainHeadless) {
       << record;
 
   pc::set_host(nullptr);
-  velnox_test::Headless replay(record);
-  std::string again;
-  replay.run([&again] {
-    std::ostringstream out;
-    out << pc::getch() << " ";
-    for (int k = 0; k < 5; ++k) out << int{pc::keyflags()} << " ";
-    out << pc::getch();
-    again = out.str();
-  });
-  EXPECT_EQ(again, first.str());
+  EXPECT_EQ(velnox_test::replayed_keys(record, 5), first.str());
 }
 
 }  // namespace

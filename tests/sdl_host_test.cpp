@@ -39,6 +39,7 @@
 #include "tests/support/ending_host.h"
 #include "tests/support/files.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/sdl_host.h"
 #include "tests/support/watch.h"
 
 namespace {
@@ -54,45 +55,22 @@ class SdlHost : public ::testing::Test {
   SDL_Window* window = nullptr;
 
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gfx::closegraph();
-    pc::reset_services();
-    host = pc::make_sdl_host(pc::WindowConfig{});
+    velnox_test::use_dummy_drivers();
+    host = velnox_test::start_sdl_host(pc::WindowConfig{});
     ASSERT_NE(host, nullptr);
-    pc::set_host(host.get());
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = velnox_test::host_window();
     ASSERT_NE(window, nullptr);
   }
 
   void TearDown() override {
-    pc::set_host(nullptr);
-    if (host) host->shutdown(0);
-    host.reset();
-    gfx::closegraph();
-    pc::reset_services();
+    velnox_test::end_sdl_host(host);
   }
 
   void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
-  // A wait long enough for the host to take in the events.
-  // (Longer than the host may run ahead of real time, so that it sleeps; the
-  // flag read after it reads the events even when the run is behind.)
-  void settle() {
-    host->wait(20);
-    host->flags();
-  }
-
+  void settle() { velnox_test::settle(*host); }
   // Every key code now in the keyboard buffer.
-  std::vector<int> codes() {
-    settle();
-    std::vector<int> got;
-    // An end marker typed after the keys under test: codes up to it are theirs.
-    push_text("~");
-    settle();
-    for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
-    return got;
-  }
+  std::vector<int> codes() { return velnox_test::typed_codes(*host); }
 
   // Keeps the host's waits going until the window shows what `seen` looks
   // for: the host presents a change at a display refresh once the game's
@@ -257,8 +235,7 @@ TEST(SdlHostScale, TooLargeAScaleTakesTheLargestThatFitsAndSaysSo) {
     std::unique_ptr<pc::Host> host = pc::make_sdl_host(config);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(host, nullptr);
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    SDL_Window* window = velnox_test::host_window();
     ASSERT_NE(window, nullptr);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);

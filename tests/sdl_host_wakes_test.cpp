@@ -22,6 +22,7 @@
 #include "platform/pc/host_services.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/services.h"
+#include "tests/support/sdl_host.h"
 
 namespace {
 
@@ -76,26 +77,18 @@ class SdlHostVirtualTime : public ::testing::TestWithParam<Stretch> {
   std::unique_ptr<pc::Host> host;
 
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gfx::closegraph();
-    pc::reset_services();
+    velnox_test::use_dummy_drivers();
     pc::WindowConfig config;
     config.mute = true;
-    host = pc::make_sdl_host(config, &clock);
+    host = velnox_test::start_sdl_host(config, &clock);
     ASSERT_NE(host, nullptr);
-    pc::set_host(host.get());
-    for (Uint32 id = 1; id < 64 && clock.window == nullptr; ++id) clock.window = SDL_GetWindowFromID(id);
+    clock.window = velnox_test::host_window();
     ASSERT_NE(clock.window, nullptr);
     int16_t driver = 1, mode = 0;
     gfx::initgraph(&driver, &mode, "");
   }
   void TearDown() override {
-    pc::set_host(nullptr);
-    if (host) host->shutdown(0);
-    host.reset();
-    gfx::closegraph();
-    pc::reset_services();
+    velnox_test::end_sdl_host(host);
   }
 };
 

@@ -32,6 +32,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/sdl_host.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ class WindowPause : public ::testing::Test {
   std::vector<pc::WindowConfig> changes;
 
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    gfx::closegraph();
-    pc::reset_services();
+    velnox_test::use_dummy_drivers();
     // A failsafe: a pause that never ends fails the test instead of holding it.
     watchdog_ = std::thread([this] {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -75,11 +73,7 @@ class WindowPause : public ::testing::Test {
 
   void TearDown() override {
     pc::set_input_log(nullptr);
-    pc::set_host(nullptr);
-    if (host) host->shutdown(0);
-    host.reset();
-    gfx::closegraph();
-    pc::reset_services();
+    velnox_test::end_sdl_host(host);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
@@ -101,29 +95,15 @@ class WindowPause : public ::testing::Test {
       }
     };
     config.changed = [this](const pc::WindowConfig& now) { changes.push_back(now); };
-    host = pc::make_sdl_host(config);
+    host = velnox_test::start_sdl_host(config);
     ASSERT_NE(host, nullptr);
-    pc::set_host(host.get());
-    for (Uint32 id = 1; id < 64 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    window = velnox_test::host_window();
     ASSERT_NE(window, nullptr);
   }
 
-  // A wait long enough for the host to take in the events, and a read of
-  // the flags as the game makes in play.
-  void settle() {
-    host->wait(20);
-    host->flags();
-  }
-
+  void settle() { velnox_test::settle(*host); }
   // Every key code now in the keyboard buffer.
-  std::vector<int> codes() {
-    settle();
-    std::vector<int> got;
-    push_text("~");
-    settle();
-    for (int c = pc::getch(); c != '~'; c = pc::getch()) got.push_back(c);
-    return got;
-  }
+  std::vector<int> codes() { return velnox_test::typed_codes(*host); }
 
   int window_pixels(uint8_t r, uint8_t g, uint8_t b) {
     SDL_Surface* s = SDL_GetWindowSurface(window);
@@ -341,16 +321,7 @@ TEST_F(WindowPause, ARecordMadeAcrossPausesPlaysAgainHeadless) {
   EXPECT_EQ(record.find("key x"), std::string::npos) << record;
 
   pc::set_host(nullptr);
-  velnox_test::Headless replay(record);
-  std::string again;
-  replay.run([&again] {
-    std::ostringstream out;
-    out << pc::getch() << " ";
-    for (int k = 0; k < 6; ++k) out << int{pc::keyflags()} << " ";
-    out << pc::getch();
-    again = out.str();
-  });
-  EXPECT_EQ(again, first.str());
+  EXPECT_EQ(velnox_test::replayed_keys(record, 6), first.str());
 }
 
 // A whole game's start played in the window with pauses in it (the Pause

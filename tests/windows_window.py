@@ -13,7 +13,6 @@ failsafe.
 """
 import glob
 import os
-import random
 import shutil
 import signal
 import subprocess
@@ -130,10 +129,7 @@ def run(zip_path, data, skip, wine_env, unpack, report):
         return skip("wine or Xvfb is not installed")
     failures = []
     prefix = os.path.join(data, "wine-window")
-    display = ":%d" % random.randint(500, 900)
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-                               "-br", "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    server, display = xvfb_window.start_server(xvfb, extra=("-br",))
     game = None
     with tempfile.TemporaryDirectory(prefix="velnox-wine-window-%d-" % os.getpid()) as work:
         try:

@@ -55,9 +55,7 @@ def main():
         print("xvfb_pause: Xvfb is not installed (package xvfb): skipped")
         return 77
     server, display = xvfb_window.start_server(xvfb)
-    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-    env.pop("SDL_VIDEODRIVER", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = xvfb_window.check_env(display)
     failures = []
     game = None
     try:
@@ -90,7 +88,7 @@ def main():
         answered()
         if not wait_for("the picture", x, lambda s: s[0] == whole):
             failures.append("the picture was never shown whole")
-            return report(failures)
+            return xvfb_window.report(failures)
         focus = ctypes.c_ulong(0)
         revert = ctypes.c_int(0)
         x11.XGetInputFocus(x.d, ctypes.byref(focus), ctypes.byref(revert))
@@ -125,21 +123,10 @@ def main():
         if not wait_for("focus back and a key: picture", x, lambda s: s[0] == whole):
             failures.append("a key with the focus back did not end the pause")
         answered()
-        game.stdin.close()
-        if game.wait(timeout=DEADLINE_S) != 0:
-            failures.append("the window check ended with status %d" % game.returncode)
+        xvfb_window.end_check(game, failures, DEADLINE_S)
     finally:
-        if game is not None and game.poll() is None:
-            game.kill()
-        server.terminate()
-        server.wait()
-    return report(failures)
-
-
-def report(failures):
-    for f in failures:
-        print("FAILED: " + f)
-    return 1 if failures else 0
+        xvfb_window.stop(game, server)
+    return xvfb_window.report(failures)
 
 
 if __name__ == "__main__":

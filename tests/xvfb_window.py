@@ -107,13 +107,13 @@ def memory_figures(pid):
     return int(figures["VmHWM"]), int(figures["Threads"]), sorted(gl)
 
 
-def start_server(xvfb):
+def start_server(xvfb, width=SCREEN_W, height=SCREEN_H, extra=()):
     """Starts Xvfb on a display it picks itself (free, so that tests side by
     side never share one) and returns the server and its display name, once
     it takes clients."""
     ready, told = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(told), "-screen", "0",
-                               "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+                               "%dx%dx24" % (width, height), "-nolisten", "tcp"] + list(extra),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               pass_fds=(told,))
     os.close(told)
@@ -125,6 +125,31 @@ def start_server(xvfb):
     return server, ":" + number
 
 
+def check_env(display):
+    """The window check's environment: the X server given, no other video
+    driver, silent sound."""
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def end_check(game, failures, timeout):
+    """Closes the window check's input, which ends it, and adds a failure
+    when it ends with an error."""
+    game.stdin.close()
+    if game.wait(timeout=timeout) != 0:
+        failures.append("the window check ended with status %d" % game.returncode)
+
+
+def stop(game, server):
+    """Stops what is still running: the check (if any) and the server."""
+    if game is not None and game.poll() is None:
+        game.kill()
+    server.terminate()
+    server.wait()
+
+
 def main():
     mode, check = sys.argv[1], sys.argv[2]
     xvfb = shutil.which("Xvfb")
@@ -132,9 +157,7 @@ def main():
         print("xvfb_window: Xvfb is not installed (package xvfb): skipped")
         return 77
     server, display = start_server(xvfb)
-    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-    env.pop("SDL_VIDEODRIVER", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = check_env(display)
     failures = []
     game = None
     try:
@@ -189,14 +212,9 @@ def main():
         expect("fullscreen", ((SCREEN_W - 1440) // 2, 0, 1440, 1080))
         x.tap("F11")
         expect("window again", window)
-        game.stdin.close()
-        if game.wait(timeout=FAILSAFE_S) != 0:
-            failures.append("the window check ended with status %d" % game.returncode)
+        end_check(game, failures, FAILSAFE_S)
     finally:
-        if game is not None and game.poll() is None:
-            game.kill()
-        server.terminate()
-        server.wait()
+        stop(game, server)
     return report(failures)
 
 

@@ -24,20 +24,8 @@ PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w
 SRC_LIST=/etc/apt/sources.list.d/velnox-deb-src.sources
 FONTS=(rowmant rowmans futural gothiceng)
 
-sudo_if_needed() {
-  if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
-}
-
-install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  sudo_if_needed apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive sudo_if_needed apt-get install -y -qq "${missing[@]}"
-}
+# shellcheck source=tools/install_missing.sh
+. tools/install_missing.sh
 
 # The machine's own deb entries (one-line or deb822 form) as deb-src
 # entries of the same archives and suites, in a file of this script's own.

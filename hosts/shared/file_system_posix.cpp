@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/shared/path_names.h"
 #include "hosts/shared/stop.h"
 
 namespace pc::fsys {
@@ -177,17 +178,6 @@ Info missing() {
   Info i;
   i.error = errno;
   return i;
-}
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::optional<std::string> real(const std::string& path) {

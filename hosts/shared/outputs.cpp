@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "hosts/shared/file_system.h"
+#include "hosts/shared/path_names.h"
 #include "hosts/shared/stop.h"
 
 namespace pc {
@@ -75,15 +76,8 @@ namespace {
 // a younger one may be a run's that has not taken its lock yet.
 constexpr uint64_t kStaleSeconds = 10;
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using fsys::folder_of;
+using fsys::name_of;
 
 // ".NAME." and six letters or digits, as mkstemp makes them.
 bool hidden_of(const std::string& file, const std::string& name) {
