@@ -36,7 +36,8 @@ bool say(const std::string& message) {
 // error and left out. False when the folder cannot be read.
 bool ranked_games(const Options& options, std::vector<Ranked>& out) {
   const std::string folder = kept_folder(options);
-  if (folder.empty()) return say("no folder for kept games (neither XDG_DATA_HOME nor HOME is set)");
+  if (folder.empty())
+    return say("no folder for kept games (neither XDG_DATA_HOME nor HOME is set)");
   KeptGames kept(folder);
   std::vector<KeptGame> games;
   std::string error;
@@ -56,8 +57,9 @@ bool ranked_games(const Options& options, std::vector<Ranked>& out) {
     }
     out.push_back(r);
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Ranked& a, const Ranked& b) { return a.played.score > b.played.score; });
+  std::stable_sort(out.begin(), out.end(), [](const Ranked& a, const Ranked& b) {
+    return a.played.score > b.played.score;
+  });
   return true;
 }
 

@@ -60,7 +60,8 @@ std::string note(const std::string& text, const std::string& name) {
   std::size_t at = 0;
   for (int line = 0; line < 16 && at < text.size(); ++line) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    if (text.compare(at, head.size(), head) == 0) return text.substr(at + head.size(), end - at - head.size());
+    if (text.compare(at, head.size(), head) == 0)
+      return text.substr(at + head.size(), end - at - head.size());
     at = end + 1;
   }
   return {};
@@ -80,7 +81,8 @@ std::string local_date_now() {
   const std::time_t now = std::time(nullptr);
   char text[32] = "";
   // std::localtime's one buffer is safe here: only the game's thread asks.
-  if (const std::tm* local = std::localtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
   return text;
 }
 
@@ -92,7 +94,8 @@ std::vector<KeptGame> games_to_keep(const std::vector<KeptGame>& games) {
                    [&](std::size_t a, std::size_t b) { return games[a].score > games[b].score; });
   std::vector<bool> kept(games.size(), false);
   for (std::size_t k = 0; k < order.size() && k < kKeptBest; ++k) kept[order[k]] = true;
-  for (std::size_t k = games.size() > kKeptRecent ? games.size() - kKeptRecent : 0; k < games.size(); ++k) {
+  for (std::size_t k = games.size() > kKeptRecent ? games.size() - kKeptRecent : 0;
+       k < games.size(); ++k) {
     kept[k] = true;
   }
   std::vector<KeptGame> out;
@@ -135,7 +138,8 @@ bool KeptGames::read_index(std::vector<KeptGame>& games) const {
     KeptGame g;
     g.file = line.substr(0, tab1);
     g.date = line.substr(tab2 + 1);
-    if (!game_file_name(g.file) || !read_float(std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1), g.score) ||
+    if (!game_file_name(g.file) ||
+        !read_float(std::string_view(line).substr(tab1 + 1, tab2 - tab1 - 1), g.score) ||
         !listed.insert(g.file).second ||
         fsys::link_info(folder_ + "/" + g.file).kind != fsys::Kind::kRegular) {
       return false;
@@ -215,7 +219,8 @@ bool KeptGames::write_file(const std::string& name, const std::string& text,
 
 bool KeptGames::write_index(const std::vector<KeptGame>& games, std::string& error) const {
   std::string text = kIndexHeader;
-  for (const KeptGame& g : games) text += g.file + "\t" + score_text(g.score) + "\t" + g.date + "\n";
+  for (const KeptGame& g : games)
+    text += g.file + "\t" + score_text(g.score) + "\t" + g.date + "\n";
   return write_file(kIndex, text, error);
 }
 
@@ -235,7 +240,8 @@ bool KeptGames::keep(const std::string& replay, const PlayedGame& game, const st
   // one folder at once never take each other's name.
   const std::time_t now = std::time(nullptr);
   char stamp[32] = "00000000-000000";
-  if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
   std::string name;
   for (int n = 1;; ++n) {
     char number[40];

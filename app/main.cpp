@@ -106,8 +106,9 @@ std::unique_ptr<pc::HeadlessHost> make_headless(const pc::Options& options, bool
   // A script that says how the intro goes: the command line must agree.
   if (first.skip_intro) {
     if (options.skip_intro && !*first.skip_intro) {
-      std::fprintf(stderr, "velnox: %s: the script plays the intro; it cannot be played with --skip-intro\n",
-                   pc::shown(options.script).c_str());
+      std::fprintf(
+          stderr, "velnox: %s: the script plays the intro; it cannot be played with --skip-intro\n",
+          pc::shown(options.script).c_str());
       return nullptr;
     }
     skip_intro = *first.skip_intro;

@@ -21,9 +21,9 @@ constexpr const char* kUsage =
     "  --fullscreen      fill the screen\n"
     "  --square-pixels   square pixels instead of the tall pixels of 4:3\n"
     "  --mute            no sound\n"
-  "  --volume N        the sound's volume, 0 (silent) to 100 (default 70)\n"
-  "  --settings FILE   the settings file instead of\n"
-  "                    $XDG_CONFIG_HOME/velnox/settings (headless: none without it)\n"
+    "  --volume N        the sound's volume, 0 (silent) to 100 (default 70)\n"
+    "  --settings FILE   the settings file instead of\n"
+    "                    $XDG_CONFIG_HOME/velnox/settings (headless: none without it)\n"
     "\n"
     "Without a window (for tests and recordings):\n"
     "  --headless        no window and no sound device; time is virtual\n"
@@ -82,16 +82,11 @@ struct FileOption {
   bool needs_headless;
 };
 constexpr FileOption kFileOptions[] = {
-    {"--script", &Options::script, true},
-    {"--shots", &Options::shots, true},
-    {"--sound-log", &Options::sound_log, true},
-    {"--wav", &Options::wav, true},
-    {"--record", &Options::record, false},
-    {"--trace", &Options::trace, false},
-    {"--settings", &Options::settings, false},
-    {"--keep", &Options::keep, false},
-    {"--replay", &Options::replay, false},
-    {"--link", &Options::link, false},
+    {"--script", &Options::script, true},       {"--shots", &Options::shots, true},
+    {"--sound-log", &Options::sound_log, true}, {"--wav", &Options::wav, true},
+    {"--record", &Options::record, false},      {"--trace", &Options::trace, false},
+    {"--settings", &Options::settings, false},  {"--keep", &Options::keep, false},
+    {"--replay", &Options::replay, false},      {"--link", &Options::link, false},
     {"--page", &Options::page, false},
 };
 
@@ -100,12 +95,9 @@ struct SwitchOption {
   bool Options::*member;
 };
 constexpr SwitchOption kSwitches[] = {
-    {"--headless", &Options::headless},
-    {"--fullscreen", &Options::fullscreen},
-    {"--square-pixels", &Options::square_pixels},
-    {"--mute", &Options::mute},
-    {"--skip-intro", &Options::skip_intro},
-    {"--games", &Options::games},
+    {"--headless", &Options::headless},           {"--fullscreen", &Options::fullscreen},
+    {"--square-pixels", &Options::square_pixels}, {"--mute", &Options::mute},
+    {"--skip-intro", &Options::skip_intro},       {"--games", &Options::games},
 };
 
 // The kept games' options: one of --games, --replay and --link at a time,
@@ -121,7 +113,8 @@ ParseResult check_kept_options(ParseResult r) {
   const Action* action = nullptr;
   for (const Action& a : kActions) {
     if (!a.given) continue;
-    if (action != nullptr) return fail(std::string(a.name) + " cannot be used with " + action->name);
+    if (action != nullptr)
+      return fail(std::string(a.name) + " cannot be used with " + action->name);
     action = &a;
   }
   if (!o.page.empty() && o.link.empty()) return fail("--page needs --link");
@@ -132,14 +125,18 @@ ParseResult check_kept_options(ParseResult r) {
     const char* name;
     bool given;
   };
-  const Refused kPlayed[] = {{"--script", !o.script.empty()}, {"--record", !o.record.empty()},
-                             {"--skip-intro", o.skip_intro}, {"--clock", o.clock_set}};
+  const Refused kPlayed[] = {{"--script", !o.script.empty()},
+                             {"--record", !o.record.empty()},
+                             {"--skip-intro", o.skip_intro},
+                             {"--clock", o.clock_set}};
   for (const Refused& p : kPlayed) {
     if (p.given) return fail(std::string(p.name) + " cannot be used with " + name);
   }
   if (name != "--replay") {
-    const Refused kRun[] = {{"--headless", o.headless},       {"--shots", !o.shots.empty()},
-                            {"--sound-log", !o.sound_log.empty()}, {"--wav", !o.wav.empty()},
+    const Refused kRun[] = {{"--headless", o.headless},
+                            {"--shots", !o.shots.empty()},
+                            {"--sound-log", !o.sound_log.empty()},
+                            {"--wav", !o.wav.empty()},
                             {"--trace", !o.trace.empty()}};
     for (const Refused& p : kRun) {
       if (p.given) return fail(std::string(p.name) + " cannot be used with " + name);

@@ -5,7 +5,6 @@
 // written once it is finished.
 #include "app/recorder.h"
 
-
 #include <cerrno>
 #include <cstdio>
 
@@ -90,7 +89,8 @@ void Recorder::set_tail(const std::string& text) {
   if (file_.rewritable()) {
     write_at(base_, text);
     if (text.size() < tail_.size() && file_.is_open() && !failed_ &&
-        !fsys::cut(file_.fd(), static_cast<uint64_t>(base_ + static_cast<long long>(text.size())))) {
+        !fsys::cut(file_.fd(),
+                   static_cast<uint64_t>(base_ + static_cast<long long>(text.size())))) {
       failed(errno);
     }
   }

@@ -72,7 +72,7 @@ class Recorder final : public InputLog {
   bool opening_ = false;  // failures are said by open's caller
   int error_ = 0;         // why the first failure failed
   long long base_ = 0;    // where the open item starts in the file
-  std::string tail_;       // the open item's text as it stands
+  std::string tail_;      // the open item's text as it stands
   Open open_ = Open::kNone;
   uint8_t hold_flags_ = 0;
   int64_t hold_reads_ = 0;

@@ -2,7 +2,6 @@
 // start, the record item set, and the game run until its round ends.
 #include "app/replay.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -68,9 +67,7 @@ void replay_round() {
   pc::exit(0);
 }
 
-bool starts_with(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -141,8 +138,8 @@ bool read_replay_file(const std::string& path, std::string& script, std::string&
     if (n == 0) break;
     if (script.size() + static_cast<std::size_t>(n) > kMaxReplay) {
       fsys::close(fd);
-      error = shown(path) + ": not a replay (longer than " + std::to_string(kMaxReplay >> 20) +
-              " MiB)";
+      error =
+          shown(path) + ": not a replay (longer than " + std::to_string(kMaxReplay >> 20) + " MiB)";
       return false;
     }
     script.append(block, static_cast<std::size_t>(n));
@@ -204,9 +201,9 @@ int play_replay_headless(const std::string& text, HeadlessConfig config, PlayedG
 std::string played_lines(const PlayedGame& game) {
   char score[32];
   std::snprintf(score, sizeof score, "%.0f", static_cast<double>(game.score));
-  return std::string("score ") + score + "\nenemies " + std::to_string(game.enemies) +
-         "\nwaves " + std::to_string(game.waves) + "\nspeed " + speed_name(game.speed) +
-         "\ndifficulty " + difficulty_name(game.difficulty) + "\nname " + game.name + "\n";
+  return std::string("score ") + score + "\nenemies " + std::to_string(game.enemies) + "\nwaves " +
+         std::to_string(game.waves) + "\nspeed " + speed_name(game.speed) + "\ndifficulty " +
+         difficulty_name(game.difficulty) + "\nname " + game.name + "\n";
 }
 
 }  // namespace pc

@@ -29,8 +29,8 @@ struct FileId {
 struct Named {
   std::string option;  // "--trace", or what the input is
   std::string path;
-  std::string what;    // as messages name it: "the trace"
-  std::string real;    // where it leads
+  std::string what;  // as messages name it: "the trace"
+  std::string real;  // where it leads
 };
 
 using fsys::folder_of;
@@ -66,10 +66,10 @@ bool refuse_pair(const Named& a, const Named& b) {
 RunFiles check_run_files(const Options& o) {
   RunFiles r;
   std::vector<Named> outputs;
-  for (const Named& n : {Named{"--record", o.record, "the record", {}},
-                         Named{"--trace", o.trace, "the trace", {}},
-                         Named{"--sound-log", o.sound_log, "the sound log", {}},
-                         Named{"--wav", o.wav, "the sound", {}}}) {
+  for (const Named& n :
+       {Named{"--record", o.record, "the record", {}}, Named{"--trace", o.trace, "the trace", {}},
+        Named{"--sound-log", o.sound_log, "the sound log", {}},
+        Named{"--wav", o.wav, "the sound", {}}}) {
     if (!n.path.empty()) outputs.push_back(n);
   }
   std::vector<Named> inputs;

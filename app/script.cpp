@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace pc {
 namespace {
 
@@ -93,8 +92,8 @@ std::string parse_carry(std::string_view rest, Script& script) {
     }
     float value = 0.0f;
     const bool read = parse_decimal(number, true, value) && value >= -1.0e6f && value <= 1.0e6f;
-    const bool whole_ok = !known->whole || (value == std::trunc(value) && value >= -32768.0f &&
-                                            value <= 32767.0f);
+    const bool whole_ok =
+        !known->whole || (value == std::trunc(value) && value >= -32768.0f && value <= 32767.0f);
     if (!read || !whole_ok) {
       return "carry needs a " + std::string(known->whole ? "whole number" : "number") + " for " +
              quoted(name) + ", not " + quoted(number);
@@ -156,10 +155,12 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
   }
   for (int k = 0; k < wanted; ++k) {
     args[k] = next_word(rest);
-    if (args[k].empty()) return quoted(item) + " needs " + (wanted == 1 ? "an argument" : "two arguments");
+    if (args[k].empty())
+      return quoted(item) + " needs " + (wanted == 1 ? "an argument" : "two arguments");
   }
   const std::string_view extra = next_word(rest);
-  if (!extra.empty() && extra[0] != '#') return "unexpected " + quoted(extra) + " after " + quoted(item);
+  if (!extra.empty() && extra[0] != '#')
+    return "unexpected " + quoted(extra) + " after " + quoted(item);
 
   if (item == "key") {
     KeyPress key{};
@@ -172,7 +173,8 @@ std::string parse_line(std::string_view line, Script& script, bool& seen, bool& 
   } else {
     HoldItem hold{};
     if (!parse_flags(args[0], hold.flags)) {
-      return "unknown flags " + quoted(args[0]) + " (none, or rshift, lshift, ctrl, alt joined with +)";
+      return "unknown flags " + quoted(args[0]) +
+             " (none, or rshift, lshift, ctrl, alt joined with +)";
     }
     if (!parse_count(args[1], hold.reads) || hold.reads < 1) {
       return "hold needs a count of reads of 1 or more, not " + quoted(args[1]);
@@ -189,7 +191,8 @@ bool parse_decimal(std::string_view text, bool negative_ok, float& value) {
   if (negative_ok && !digits.empty() && digits[0] == '-') digits.remove_prefix(1);
   const std::size_t point = digits.find('.');
   const std::string_view whole = digits.substr(0, point);
-  const std::string_view part = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  const std::string_view part =
+      point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
   const auto all_digits = [](std::string_view d) {
     return !d.empty() && d.size() <= 40 &&
            std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -157,7 +157,8 @@ ScriptStream::Got ScriptStream::more(Want want, Script& into, std::size_t room,
     // reader still refuses a second one.
     if (scratch_.skip_intro) into.skip_intro = scratch_.skip_intro;
     if (scratch_.record) into.record = scratch_.record;
-    into.carried.insert(into.carried.end(), scratch_.carried.begin() + static_cast<std::ptrdiff_t>(carried),
+    into.carried.insert(into.carried.end(),
+                        scratch_.carried.begin() + static_cast<std::ptrdiff_t>(carried),
                         scratch_.carried.end());
     const bool late_hold = gave_up_hold_ && !scratch_.holds.empty();
     const bool late_time = gave_up_time_ && !scratch_.times.empty();
@@ -165,7 +166,10 @@ ScriptStream::Got ScriptStream::more(Want want, Script& into, std::size_t room,
     if (late_hold || late_time || late_key) {
       error = name_ + ": line " + std::to_string(lines_.number()) + ": more than " +
               std::to_string(room) + " items of other kinds come before this " +
-              (late_key ? "key" : late_hold ? "hold" : "time") + ", which an earlier read wanted";
+              (late_key    ? "key"
+               : late_hold ? "hold"
+                           : "time") +
+              ", which an earlier read wanted";
       return Got::kError;
     }
     if (dropping) continue;

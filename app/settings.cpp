@@ -50,8 +50,7 @@ bool parse_bool(std::string_view v, bool& out) {
 bool parse_int(std::string_view v, int low, int high, int& out) {
   int value = 0;
   const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-  if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || value < low ||
-      value > high) {
+  if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || value < low || value > high) {
     return false;
   }
   out = value;
@@ -99,7 +98,8 @@ std::string parse_line(std::string_view line, Settings& out,
     if (name != b.name) continue;
     bool on = false;
     if (!parse_bool(value, on)) {
-      return std::string(b.name) + " needs yes or no, not " + quoted(value) + "; the default stands";
+      return std::string(b.name) + " needs yes or no, not " + quoted(value) +
+             "; the default stands";
     }
     out.*b.member = on;
     return {};
@@ -108,8 +108,8 @@ std::string parse_line(std::string_view line, Settings& out,
     if (name != i.name) continue;
     int v = 0;
     if (!parse_int(value, i.low, i.high, v)) {
-      return std::string(i.name) + " needs a whole number from " + std::to_string(i.low) +
-             " to " + std::to_string(i.high) + ", not " + quoted(value) + "; the default stands";
+      return std::string(i.name) + " needs a whole number from " + std::to_string(i.low) + " to " +
+             std::to_string(i.high) + ", not " + quoted(value) + "; the default stands";
     }
     out.*i.member = v;
     return {};
@@ -251,7 +251,8 @@ bool SettingsFile::store(const std::vector<std::pair<std::string, std::string>>&
                          std::string& error) {
   if (path_.empty()) return true;  // no place for settings
   if (refused_) {
-    error = "velnox: " + shown(path_) + ": not a settings file that can be written; settings not kept";
+    error =
+        "velnox: " + shown(path_) + ": not a settings file that can be written; settings not kept";
     return false;
   }
   std::vector<std::string> lines = lines_;

@@ -24,7 +24,8 @@ SettingsKeeper::SettingsKeeper(SettingsFile& file, const WindowConfig& start)
 
 void SettingsKeeper::changed(const WindowConfig& now) {
   std::vector<std::pair<std::string, std::string>> values;
-  if (now.fullscreen != fullscreen_) values.emplace_back(kFullscreenSetting, yes_no(now.fullscreen));
+  if (now.fullscreen != fullscreen_)
+    values.emplace_back(kFullscreenSetting, yes_no(now.fullscreen));
   if (now.mute != mute_) values.emplace_back(kMuteSetting, yes_no(now.mute));
   if (now.volume != volume_) values.emplace_back(kVolumeSetting, std::to_string(now.volume));
   fullscreen_ = now.fullscreen;

@@ -41,13 +41,15 @@ void encode(benchmark::State& state, const std::vector<uint8_t>& pixels, int wid
 }
 
 void BM_PngGameScreen(benchmark::State& state) {
-  encode(state, game_screen(), gfx::kWidth, gfx::kHeight, std::span<const uint8_t[3]>(gfx::kPalette));
+  encode(state, game_screen(), gfx::kWidth, gfx::kHeight,
+         std::span<const uint8_t[3]>(gfx::kPalette));
 }
 BENCHMARK(BM_PngGameScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_PngTextScreen(benchmark::State& state) {
   std::vector<uint8_t> pixels(static_cast<std::size_t>(pc::kTextWidth) * pc::kTextHeight);
-  for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = ((k % 640) / 8 + k / 640 / 8) % 3 == 0 && k % 3 != 0;
+  for (std::size_t k = 0; k < pixels.size(); ++k)
+    pixels[k] = ((k % 640) / 8 + k / 640 / 8) % 3 == 0 && k % 3 != 0;
   encode(state, pixels, pc::kTextWidth, pc::kTextHeight, pc::kTextPalette);
 }
 BENCHMARK(BM_PngTextScreen)->Unit(benchmark::kMicrosecond);

@@ -13,7 +13,8 @@ namespace {
 void scale_whole_screen(benchmark::State& state, int out_w, int out_h, bool square) {
   constexpr int kW = 320, kH = 200;
   std::vector<uint8_t> src(kW * kH);
-  for (int k = 0; k < kW * kH; ++k) src[static_cast<std::size_t>(k)] = static_cast<uint8_t>((k * 7 + k / kW) % 4);
+  for (int k = 0; k < kW * kH; ++k)
+    src[static_cast<std::size_t>(k)] = static_cast<uint8_t>((k * 7 + k / kW) % 4);
   const uint32_t palette[4] = {0xFF000000U, 0xFF55FFFFU, 0xFFFF55FFU, 0xFFFFFFFFU};
   std::vector<uint32_t> out(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h));
   pc::Scaler scaler;
@@ -23,9 +24,9 @@ void scale_whole_screen(benchmark::State& state, int out_w, int out_h, bool squa
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["Mpixels/s"] = benchmark::Counter(
-      static_cast<double>(out_w) * out_h, benchmark::Counter::kIsIterationInvariantRate,
-      benchmark::Counter::kIs1000);
+  state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(out_w) * out_h,
+                                                   benchmark::Counter::kIsIterationInvariantRate,
+                                                   benchmark::Counter::kIs1000);
 }
 
 BENCHMARK_CAPTURE(scale_whole_screen, square_960x600, 960, 600, true);

@@ -32,19 +32,27 @@ void BM_ScriptManyItems(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ScriptManyItems)->RangeMultiplier(4)->Range(1 << 16, 1 << 24)->Complexity(benchmark::oN);
+BENCHMARK(BM_ScriptManyItems)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 24)
+    ->Complexity(benchmark::oN);
 
 void BM_ScriptOneLongLine(benchmark::State& state) {
-  const std::string text = "line " + std::string(static_cast<std::size_t>(state.range(0)), 'Z') + "\n";
+  const std::string text =
+      "line " + std::string(static_cast<std::size_t>(state.range(0)), 'Z') + "\n";
   parse_repeatedly(state, text);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ScriptOneLongLine)->RangeMultiplier(4)->Range(1 << 16, 1 << 24)->Complexity(benchmark::oN);
+BENCHMARK(BM_ScriptOneLongLine)
+    ->RangeMultiplier(4)
+    ->Range(1 << 16, 1 << 24)
+    ->Complexity(benchmark::oN);
 
 void BM_ScriptBinaryRefused(benchmark::State& state) {
   std::string text;
-  for (int64_t k = 0; k < state.range(0); ++k) text.push_back(static_cast<char>((k * 197 + 11) % 256));
+  for (int64_t k = 0; k < state.range(0); ++k)
+    text.push_back(static_cast<char>((k * 197 + 11) % 256));
   parse_repeatedly(state, text);
 }
 BENCHMARK(BM_ScriptBinaryRefused)->RangeMultiplier(16)->Range(1 << 12, 1 << 24);

@@ -42,7 +42,8 @@ class KeyHost final : public pc::Host {
 
 void check_cursor(int cols, int rows) {
   const pc::CursorPos at = pc::console_cursor();
-  vf::check(at.row >= 0 && at.row < rows && at.col >= 0 && at.col < cols, "the cursor left the grid");
+  vf::check(at.row >= 0 && at.row < rows && at.col >= 0 && at.col < cols,
+            "the cursor left the grid");
 }
 
 // The bytes as printf calls: each piece up to a zero byte is one call. On
@@ -71,9 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   print_all(data, size);
   check_cursor(pc::kTextCols, pc::kTextRows);
-  static std::vector<uint8_t> text_screen(static_cast<std::size_t>(pc::kTextCols) * 8 * pc::kTextRows * 8);
+  static std::vector<uint8_t> text_screen(static_cast<std::size_t>(pc::kTextCols) * 8 *
+                                          pc::kTextRows * 8);
   pc::render_text_screen(text_screen.data());
-  vf::check(vf::none_above(text_screen.data(), text_screen.size(), 1), "a text screen pixel beyond its two colours");
+  vf::check(vf::none_above(text_screen.data(), text_screen.size(), 1),
+            "a text screen pixel beyond its two colours");
 
   int16_t driver = 1, mode = 0;
   gfx::initgraph(&driver, &mode, "");

@@ -39,7 +39,8 @@ std::string g_found_path;
 
 void make_font_folder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velnox-fuzz-XXXXXX";
+  std::string dir =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velnox-fuzz-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) {
     std::perror("velnox fuzz: cannot make a folder for the font file");
     std::abort();
@@ -52,10 +53,12 @@ void make_font_folder() {
   });
   // Every glyph a stroke down to the right, in a 16-unit cell.
   std::string font;
-  for (int c = hf::kFirstChar; c <= '~'; ++c) font += "  " + std::to_string(c + 100) + "  3JZNFVV\n";
+  for (int c = hf::kFirstChar; c <= '~'; ++c)
+    font += "  " + std::to_string(c + 100) + "  3JZNFVV\n";
   const std::string file = dir + "/" + hf::file_name(gfx::kSmallFont);
   std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (f == nullptr || std::fwrite(font.data(), 1, font.size(), f) != font.size() || std::fclose(f) != 0) {
+  if (f == nullptr || std::fwrite(font.data(), 1, font.size(), f) != font.size() ||
+      std::fclose(f) != 0) {
     std::perror(file.c_str());
     std::abort();
   }
@@ -75,7 +78,8 @@ void check_font(const hf::Font& font) {
 
 Place choose_place(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 2)) {
-    case 0: return kPlaces[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPlaces) - 1)];
+    case 0:
+      return kPlaces[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPlaces) - 1)];
     case 1: {
       const int x = in.ConsumeIntegralInRange(-100, gfx::kWidth + 100);
       return {x, in.ConsumeIntegralInRange(-100, gfx::kHeight + 100)};

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "base64url did not read back");
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string script;
-  if (!pc::script_from_link("#r=" + text, script, error)) vf::check(!error.empty(), "a link refused without a reason");
+  if (!pc::script_from_link("#r=" + text, script, error))
+    vf::check(!error.empty(), "a link refused without a reason");
   return 0;
 }

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const int code = pc::getch();
       if (code == 0) pc::getch();
     }
-    for (int k = 0; k < 2000; ++k) vf::check((pc::keyflags() & ~0x0F) == 0, "flags beyond the four keys");
+    for (int k = 0; k < 2000; ++k)
+      vf::check((pc::keyflags() & ~0x0F) == 0, "flags beyond the four keys");
     for (std::size_t k = 0; k < script.times.size() && k < 2000; ++k)
       vf::check(pc::time() == script.times[k], "a clock reading that is not the script's");
     // The keys are used up: the next wait for one ends the run.

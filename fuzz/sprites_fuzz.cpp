@@ -35,9 +35,11 @@ struct Place {
 };
 // The edges and far beyond them.
 constexpr Place kPlaces[] = {
-    {0, 0},     {152, 144}, {304, 184}, {305, 184}, {303, 190}, {304, 199}, {319, 0},
-    {0, 199},   {-1, 0},    {0, -1},    {-16, -16}, {319, 199}, {170, 162}, {INT_MAX, 0},
-    {0, INT_MAX}, {INT_MIN, INT_MIN}, {-100000, 50}, {50, 100000},
+    {0, 0},        {152, 144},   {304, 184},   {305, 184},
+    {303, 190},    {304, 199},   {319, 0},     {0, 199},
+    {-1, 0},       {0, -1},      {-16, -16},   {319, 199},
+    {170, 162},    {INT_MAX, 0}, {0, INT_MAX}, {INT_MIN, INT_MIN},
+    {-100000, 50}, {50, 100000},
 };
 
 constexpr std::size_t kScreenBytes = std::size_t{gfx::kWidth} * gfx::kHeight;
@@ -100,13 +102,16 @@ void put_back(const Rect& r, const std::vector<uint8_t>& pixels) {
 // Undoes a draw: XOR draws the same again, the other modes get their pixels back.
 void undo(std::span<const uint8_t> image, int x, int y, int op, const Rect& r,
           const std::vector<uint8_t>& before) {
-  if (op == gfx::kXorPut) gfx::putimage(x, y, image, op);
-  else put_back(r, before);
+  if (op == gfx::kXorPut)
+    gfx::putimage(x, y, image, op);
+  else
+    put_back(r, before);
 }
 
 Place choose_place(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: return kPlaces[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPlaces) - 1)];
+    case 0:
+      return kPlaces[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kPlaces) - 1)];
     case 1: {  // the screen and a little around it
       const int x = in.ConsumeIntegralInRange(-20, gfx::kWidth + 20);
       return {x, in.ConsumeIntegralInRange(-20, gfx::kHeight + 20)};
@@ -128,13 +133,15 @@ void draw_checked(FuzzedDataProvider& in) {
   static std::vector<uint8_t> before, once;
   const int k = in.ConsumeIntegralInRange(0, 4);
   const std::size_t start = static_cast<std::size_t>(velnox::kImageBytes) * k;
-  const std::size_t count = in.ConsumeBool() ? velnox::kImageBytes
-                                             : in.ConsumeIntegralInRange<std::size_t>(0, sizeof velnox::draw - start);
+  const std::size_t count =
+      in.ConsumeBool() ? velnox::kImageBytes
+                       : in.ConsumeIntegralInRange<std::size_t>(0, sizeof velnox::draw - start);
   const int op = in.ConsumeIntegralInRange(gfx::kCopyPut - 1, gfx::kOrPut + 1);
   const Place p = choose_place(in);
 
   const std::span<const uint8_t> table =
-      count == velnox::kImageBytes ? velnox::sprite(k) : std::span<const uint8_t>(velnox::draw + start, count);
+      count == velnox::kImageBytes ? velnox::sprite(k)
+                                   : std::span<const uint8_t>(velnox::draw + start, count);
   // Exactly the chosen bytes on the heap: one byte more read is an error.
   auto* own = static_cast<uint8_t*>(std::malloc(count == 0 ? 1 : count));
   if (count > 0) std::memcpy(own, table.data(), count);
@@ -166,7 +173,8 @@ void read_request(unsigned count) {
   vf::check(got >= 0 && static_cast<unsigned>(got) <= count, "the read stored more than asked");
   // A second request goes on after the first, or gives nothing past the end mark.
   const int more = pc::read(handle, buf, count);
-  vf::check(more >= 0 && static_cast<unsigned>(more) <= count, "the next read stored more than asked");
+  vf::check(more >= 0 && static_cast<unsigned>(more) <= count,
+            "the next read stored more than asked");
   pc::close(handle);
   std::free(buf);
 }

@@ -12,12 +12,12 @@ namespace velnox {
 int main();
 
 // Pieces of the run, in the order main calls them.
-void game_setup();   // score, lives, ship at 152, fill colour 2
-void wave_start();   // seed, enemy column, the three rolls, yn = 10
-void run_wave();     // frames while yn <= 128 and fg == 0
-void wave_end();     // a landed enemy costs a life and the side beams
-bool next_wave();    // nd > 0 and die < 50
-void play_game();    // set-up, then waves until the game is over, then its end
+void game_setup();  // score, lives, ship at 152, fill colour 2
+void wave_start();  // seed, enemy column, the three rolls, yn = 10
+void run_wave();    // frames while yn <= 128 and fg == 0
+void wave_end();    // a landed enemy costs a life and the side beams
+bool next_wave();   // nd > 0 and die < 50
+void play_game();   // set-up, then waves until the game is over, then its end
 
 // Where the run stands, for a frame trace: the game of the run (from 1), the
 // wave of the game (from 1) and the frames of the wave so far.

@@ -3,7 +3,6 @@
 // frame waits its delay.
 #include "game/frame.h"
 
-
 #include "game/hits.h"
 #include "game/state.h"
 #include "platform/gfx/gfx.h"
@@ -12,9 +11,7 @@
 
 namespace velnox {
 
-void xor_image(int x, int y, int k) {
-  gfx::putimage(x, y, sprite(k), gfx::kXorPut);
-}
+void xor_image(int x, int y, int k) { gfx::putimage(x, y, sprite(k), gfx::kXorPut); }
 
 void fall(int16_t& flag, int16_t x, float& y, int image) {
   if (flag == 1 && y < 128.0f) {
@@ -43,8 +40,7 @@ void step_ship(int16_t to) {
 // The enemy's x for height yn: a swing of 20 pixels either side of xn, one
 // full swing in 90 frames, cut flat at the playfield's edges.
 void sway_enemy() {
-  xu = static_cast<float>(pc::cos(static_cast<double>(yn) * 4.0 / 57.29577951308232) * 20.0 +
-                          xn);
+  xu = static_cast<float>(pc::cos(static_cast<double>(yn) * 4.0 / 57.29577951308232) * 20.0 + xn);
   if (xu < 11.0f) xu = 11.0f;
   if (xu > 224.0f) xu = 224.0f;
 }

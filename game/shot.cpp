@@ -20,9 +20,7 @@ namespace {
 
 // Column distance from a beam column to the enemy's centre, truncated before
 // the absolute value is taken.
-int enemy_distance(int column) {
-  return std::abs(static_cast<int>(column - (xu + 8.0)));
-}
+int enemy_distance(int column) { return std::abs(static_cast<int>(column - (xu + 8.0))); }
 
 int object_distance(int column, int16_t x) { return std::abs(column - (x + 8)); }
 

@@ -21,9 +21,9 @@ namespace {
 constexpr int kKvoX = 40, kKvoY = 10, kKvoCols = 220, kKvoRows = 25;
 constexpr int kAnosX = 10, kAnosY = 120, kAnosCols = 305, kAnosRows = 65;
 
-constexpr int kShipY = 40;        // the ship, painting and shot down
-constexpr int kShooterY = 60;     // the enemy that shoots it down
-constexpr int kPainterY = 100;    // the enemy that paints "30 anos"
+constexpr int kShipY = 40;          // the ship, painting and shot down
+constexpr int kShooterY = 60;       // the enemy that shoots it down
+constexpr int kPainterY = 100;      // the enemy that paints "30 anos"
 constexpr int kLastKvoStep = 218;   // capture column 219 is never painted
 constexpr int kLastAnosStep = 303;  // capture column 304 is never painted
 

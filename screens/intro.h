@@ -17,8 +17,8 @@ void intro_ship_paints_name();   // the ship paints "KVO TARVELMONDI" back with 
 void intro_ship_shot_down();     // an enemy shoots the ship down
 void intro_enemy_paints_anos();  // an enemy paints "30 anos" back pixel by pixel
 void intro_enemy_paints_anos_column(int16_t col);  // one column of that, 0..303
-void intro_curtain();            // a key wait, then the screen closes like a curtain
-void intro_credits();            // the credits, until a key
-void intro_title();              // the title, until a key
+void intro_curtain();  // a key wait, then the screen closes like a curtain
+void intro_credits();  // the credits, until a key
+void intro_title();    // the title, until a key
 
 }  // namespace velnox

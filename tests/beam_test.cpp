@@ -196,8 +196,7 @@ TEST_F(BeamTest, MainBeamMeetsASideBeamsPaint) {
       const std::vector<int> ref = rand_sequence(seed, 8);
       // Pass 0 paints left ref[0], right ref[1], main ref[2]; pass 1 tests
       // them, paints left ref[3], right ref[4], then tests its main pixel.
-      const int expected =
-          (ref[0] % 4 != 0 || ref[1] % 4 != 0 || ref[3 + c.side] % 4 != 0) ? 1 : 0;
+      const int expected = (ref[0] % 4 != 0 || ref[1] % 4 != 0 || ref[3 + c.side] % 4 != 0) ? 1 : 0;
       EXPECT_EQ(Fire(static_cast<int16_t>(50 + c.x), 100, 108, 1, 0), expected)
           << "x = xa + " << c.x << ", seed " << seed;
       EXPECT_TRUE(drew(ref, 6));

@@ -268,7 +268,8 @@ class RecordedRun : public ::testing::Test {
 
   // The exit status; standard output and error go to out-NAME.txt and err-NAME.txt.
   int run(const std::string& name, const std::string& args) {
-    return velnox_test::run_built_program_to(dir_, args, "out-" + name + ".txt", "err-" + name + ".txt");
+    return velnox_test::run_built_program_to(dir_, args, "out-" + name + ".txt",
+                                             "err-" + name + ".txt");
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;

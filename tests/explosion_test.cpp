@@ -29,8 +29,8 @@ Offset spark(int16_t x, int16_t y, int a, int r) {
 }
 
 TEST(ExplosionSparks, OuterRing) {
-  const Offset ring[15] = {{8, 0},  {7, 3},   {5, 5},   {2, 7},   {-1, 7},
-                           {-4, 6}, {-7, 4},  {-8, 1},  {-8, -2}, {-7, -5},
+  const Offset ring[15] = {{8, 0},   {7, 3},   {5, 5},  {2, 7},   {-1, 7},
+                           {-4, 6},  {-7, 4},  {-8, 1}, {-8, -2}, {-7, -5},
                            {-4, -7}, {-1, -8}, {2, -8}, {5, -6},  {7, -4}};
   for (int a = 0; a < 15; ++a) {
     EXPECT_EQ(spark(160, 48, a, 8), ring[a]) << "ray " << a;

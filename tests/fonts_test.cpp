@@ -207,7 +207,10 @@ TEST_F(StrokedFonts, MenuAndMessageLinesFitTheScreen) {
   EXPECT_LE(gfx::textwidth("APRESENTAM ..."), 319);
 
   // Menu lines stand 20 apart in triplex size 1 and 40 apart in gothic size 4.
-  struct Case { int font, size, limit; const char* text; };
+  struct Case {
+    int font, size, limit;
+    const char* text;
+  };
   const Case cases[] = {
       {gfx::kTriplexFont, 1, 20, "Selecione a velocidade"},
       {gfx::kTriplexFont, 1, 20, "1. Lento"},
@@ -295,7 +298,8 @@ TEST_F(StrokedFonts, CellHasRoomAboveTheCapitalsAndJustificationMovesIt) {
       for (std::size_t from = 0; from < tall.size();) {
         std::size_t to = from + 1;
         gfx::settextstyle(f, 0, size);
-        while (to < tall.size() && gfx::textwidth(tall.substr(from, to + 1 - from).c_str()) < 300) ++to;
+        while (to < tall.size() && gfx::textwidth(tall.substr(from, to + 1 - from).c_str()) < 300)
+          ++to;
         const Ink i = draw(f, 0, size, 10, 20, tall.substr(from, to - from).c_str());
         highest = std::min(highest, i.top);
         lowest = std::max(lowest, i.bottom);
@@ -410,8 +414,10 @@ TEST_F(StrokedFonts, EnvironmentGivesTheDefaultPath) {
   gfx::settextstyle(gfx::kTriplexFont, 0, 3);
   gfx::gettextsettings(&t);
   EXPECT_EQ(t.font, gfx::kTriplexFont);
-  if (was != nullptr) ::setenv("VELNOX_FONT_PATH", saved.c_str(), 1);
-  else ::unsetenv("VELNOX_FONT_PATH");
+  if (was != nullptr)
+    ::setenv("VELNOX_FONT_PATH", saved.c_str(), 1);
+  else
+    ::unsetenv("VELNOX_FONT_PATH");
 }
 
 TEST_F(StrokedFonts, BrokenFontFileFallsBackAndTheProgramGoesOn) {
@@ -449,7 +455,7 @@ TEST_F(StrokedFonts, FilesAreReadWholeAtAnySizeUpToTheLimit) {
   ASSERT_GT(original.count, 0);
   const std::size_t limit = std::size_t{1} << 20;
   const std::pair<std::size_t, bool> sizes[] = {
-      {real.size(), true}, {16383, true}, {16384, true}, {16385, true},
+      {real.size(), true},   {16383, true}, {16384, true},     {16385, true},
       {3 * 16384 + 1, true}, {limit, true}, {limit + 1, false}};
   for (const auto& [size, loads] : sizes) {
     SCOPED_TRACE(size);
@@ -509,7 +515,8 @@ TEST_F(StrokedFonts, ReaderRejectsWhatIsNotAFont) {
   gfx::hershey::Font font;
   const std::string real = read_text(fs::path(VELNOX_HERSHEY_DIR) / "futural.jhf");
   ASSERT_TRUE(gfx::hershey::parse_jhf(real, font));
-  for (int c = 32; c <= 126; ++c) EXPECT_NE(font.glyph(static_cast<unsigned char>(c)), nullptr) << c;
+  for (int c = 32; c <= 126; ++c)
+    EXPECT_NE(font.glyph(static_cast<unsigned char>(c)), nullptr) << c;
   EXPECT_EQ(font.glyph(31), nullptr);
   EXPECT_EQ(font.glyph(200), nullptr);
   EXPECT_LT(font.cap_top, font.baseline);
@@ -576,8 +583,8 @@ class BadFontFile : public ::testing::Test {
             for (const char* s : texts) {
               EXPECT_GE(gfx::textwidth(s), 0);
               EXPECT_GT(gfx::textheight(s), 0);
-              for (const Place& p : {Place{0, 0}, Place{160, 100}, Place{319, 199}, Place{-500, 700},
-                                     Place{INT_MAX / 2, INT_MIN / 2}})
+              for (const Place& p : {Place{0, 0}, Place{160, 100}, Place{319, 199},
+                                     Place{-500, 700}, Place{INT_MAX / 2, INT_MIN / 2}})
                 gfx::outtextxy(p.x, p.y, s);
             }
           }

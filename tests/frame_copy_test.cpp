@@ -35,29 +35,38 @@ void open_graphics() {
 
 struct Case {
   const char* name;
-  bool graphics;                            // the graphics screen is shown at the start
+  bool graphics;                             // the graphics screen is shown at the start
   std::vector<std::function<void()>> steps;  // each one followed by a copy
-  int top, bottom;                          // the rows taken; top > bottom for none
-  int width;                                // the picture's width at the end
+  int top, bottom;                           // the rows taken; top > bottom for none
+  int width;                                 // the picture's width at the end
 };
 
 const Case kCases[] = {
     {"NothingDrawn", true, {[] {}}, 1, 0, 320},
     {"PixelInOneRow", true, {[] { gfx::putpixel(10, 77, 3); }}, 77, 77, 320},
     {"BarOverWhatIsThereAlready", true, {[] { gfx::bar(0, 30, 319, 60); }}, 1, 0, 320},
-    {"SpriteXoredTwice", true,
+    {"SpriteXoredTwice",
+     true,
      {[] {
        gfx::putimage(200, 96, sprite(), gfx::kXorPut);
        gfx::putimage(200, 96, sprite(), gfx::kXorPut);
      }},
-     1, 0, 320},
-    {"TwoCopiesBeforeATake", true,
-     {[] { gfx::putpixel(5, 20, 1); }, [] { gfx::putimage(40, 150, sprite(), gfx::kCopyPut); }}, 20, 157,
+     1,
+     0,
      320},
-    {"DrawnAndUndoneBetweenCopies", true,
+    {"TwoCopiesBeforeATake",
+     true,
+     {[] { gfx::putpixel(5, 20, 1); }, [] { gfx::putimage(40, 150, sprite(), gfx::kCopyPut); }},
+     20,
+     157,
+     320},
+    {"DrawnAndUndoneBetweenCopies",
+     true,
      {[] { gfx::putimage(200, 96, sprite(), gfx::kXorPut); },
       [] { gfx::putimage(200, 96, sprite(), gfx::kXorPut); }},
-     96, 103, 320},
+     96,
+     103,
+     320},
     {"GraphicsClosed", true, {[] { gfx::closegraph(); }}, 0, pc::kTextHeight - 1, pc::kTextWidth},
     {"GraphicsOpened", false, {[] { open_graphics(); }}, 0, gfx::kHeight - 1, 320},
     {"TextPrinted", false, {[] { pc::printf("VELNOX"); }}, 0, pc::kTextCell - 1, pc::kTextWidth},
@@ -97,13 +106,16 @@ TEST_P(FrameCopyRows, TakeTheChangedRowsAndHoldTheShownScreen) {
   ASSERT_EQ(copy.height(), shown.height);
   EXPECT_EQ(copy.graphics(), shown.graphics);
   const auto n = static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height);
-  EXPECT_TRUE(std::equal(shown.pixels, shown.pixels + n, copy.pixels())) << "the copy is the shown screen";
+  EXPECT_TRUE(std::equal(shown.pixels, shown.pixels + n, copy.pixels()))
+      << "the copy is the shown screen";
   gfx::reset_graphics();
   pc::reset_services();
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FrameCopyRows, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 

@@ -47,8 +47,8 @@ struct Object {
   int16_t* x;
   float* y;
 };
-const Object kObjects[3] = {{&v::vd, &v::xv, &v::yv}, {&v::pu, &v::xp, &v::yp},
-                            {&v::bo, &v::xb, &v::yb}};
+const Object kObjects[3] = {
+    {&v::vd, &v::xv, &v::yv}, {&v::pu, &v::xp, &v::yp}, {&v::bo, &v::xb, &v::yb}};
 
 // Each roll just under its threshold spawns its object; at the threshold
 // nothing spawns. Easy: 100, 200, 200 per thousand; hard: 50, 100, 100. The

@@ -98,9 +98,9 @@ TEST_F(FrameTest, EnemyPathOverAWave) {
     float xu;
   };
   const Probe probes[] = {
-      {100, 10.0f, 115.32089233398438f}, {100, 55.0f, 84.67910766601562f},
+      {100, 10.0f, 115.32089233398438f},  {100, 55.0f, 84.67910766601562f},
       {100, 100.0f, 115.32089233398438f}, {10, 55.0f, 11.0f},
-      {10, 10.0f, 25.32088851928711f},   {223, 10.0f, 224.0f},
+      {10, 10.0f, 25.32088851928711f},    {223, 10.0f, 224.0f},
       {40, 32.0f, 27.686771392822266f},   {200, 77.0f, 212.313232421875f},
   };
   for (const int16_t xn : {int16_t{100}, int16_t{10}, int16_t{223}, int16_t{40}, int16_t{200}}) {
@@ -122,9 +122,9 @@ TEST_F(FrameTest, EnemyPathOverAWave) {
       ASSERT_GE(v::xu, 11.0f);
       ASSERT_LE(v::xu, 224.0f);
       ASSERT_EQ(in_playfield(2), 256) << "xn " << xn << " height " << height;
-      ASSERT_EQ(count_pixels(static_cast<int>(v::xu), v::yu, static_cast<int>(v::xu) + 15,
-                             v::yu + 15, 2),
-                256);
+      ASSERT_EQ(
+          count_pixels(static_cast<int>(v::xu), v::yu, static_cast<int>(v::xu) + 15, v::yu + 15, 2),
+          256);
     }
     EXPECT_EQ(frames, 119);
     EXPECT_EQ(v::yu, 128);

@@ -115,9 +115,9 @@ uint8_t player() {
 
 TEST_F(GameRunTest, RecordNameKeptForTheNextGame) {
   const std::string script = std::string(kToThePlayfield) +
-                             "line ZED\nkey space\n"                     // the name, the final key
-                             "key 1\nkey space\nkey 1\nkey space\n"      // the menus again
-                             "key space\n";                              // the instructions
+                             "line ZED\nkey space\n"                 // the name, the final key
+                             "key 1\nkey space\nkey 1\nkey space\n"  // the menus again
+                             "key space\n";                          // the instructions
   velnox_test::Headless pc(script);
   pc.flags_source(player);
   const int status = pc.run([] {

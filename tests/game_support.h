@@ -69,8 +69,8 @@ inline ::testing::AssertionResult shows_text(int x, int y, std::string_view text
         const int got = gfx::getpixel(px, py);
         if (got != want) {
           return ::testing::AssertionFailure()
-                 << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << px << ", "
-                 << py << ") is " << got << ", expected " << want;
+                 << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << px << ", " << py
+                 << ") is " << got << ", expected " << want;
         }
       }
     }

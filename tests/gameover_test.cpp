@@ -18,8 +18,8 @@ namespace {
 
 using game_test::GameTest;
 using game_test::screen_copy;
-using game_test::shows_verdict;
 using game_test::shows_text;
+using game_test::shows_verdict;
 using velnox_test::count_pixels;
 namespace v = velnox;
 
@@ -87,11 +87,7 @@ TEST_F(GameOverTest, NameIsTheLinesFirstThreeCharacters) {
     const char* name;
   };
   const Case cases[] = {
-      {"ABCDE", "ABC"},
-      {"A", "A"},
-      {"", ""},
-      {"XY", "XY"},
-      {std::string(60, 'M'), "MMM"},
+      {"ABCDE", "ABC"}, {"A", "A"}, {"", ""}, {"XY", "XY"}, {std::string(60, 'M'), "MMM"},
   };
   for (const Case& c : cases) {
     start("line " + c.typed + "\nkey space\n");

@@ -152,8 +152,8 @@ TEST_F(GraphicsLayer, PixelsOffTheScreenAreNotDrawnAndReadZero) {
   gfx::setfillstyle(1, 3);
   gfx::bar(0, 0, 319, 199);
   const auto before = snapshot();
-  const Pixel off[] = {{-1, 0}, {320, 0}, {0, -1}, {0, 200}, {-1, -1}, {320, 200},
-                       {INT_MIN, 5}, {5, INT_MAX}, {INT_MAX, INT_MIN}};
+  const Pixel off[] = {{-1, 0},    {320, 0},     {0, -1},      {0, 200},          {-1, -1},
+                       {320, 200}, {INT_MIN, 5}, {5, INT_MAX}, {INT_MAX, INT_MIN}};
   for (auto [x, y] : off) {
     gfx::putpixel(x, y, 1);
     EXPECT_EQ(gfx::getpixel(x, y), 0) << x << "," << y;
@@ -164,10 +164,8 @@ TEST_F(GraphicsLayer, PixelsOffTheScreenAreNotDrawnAndReadZero) {
 TEST_F(GraphicsLayer, ScreenVersionGrowsWithEveryDrawing) {
   const auto img = make_image(4, 4, pattern);
   const std::vector<void (*)()> draws = {
-      [] { gfx::putpixel(1, 1, 2); },
-      [] { gfx::bar(3, 3, 9, 9); },
-      [] { gfx::line(0, 0, 50, 20); },
-      [] { gfx::cleardevice(); },
+      [] { gfx::putpixel(1, 1, 2); },      [] { gfx::bar(3, 3, 9, 9); },
+      [] { gfx::line(0, 0, 50, 20); },     [] { gfx::cleardevice(); },
       [] { gfx::outtextxy(10, 10, "A"); },
   };
   for (auto draw : draws) {
@@ -192,7 +190,8 @@ TEST_F(GraphicsLayer, ScrollUpMovesTheRowsAndBlanksTheBottom) {
     for (int y = 0; y < gfx::kHeight; ++y) {
       for (int x = 0; x < gfx::kWidth; ++x) {
         const int from = y + std::max(rows, 0);
-        const int want = from < gfx::kHeight ? before[static_cast<std::size_t>(from * gfx::kWidth + x)] : 0;
+        const int want =
+            from < gfx::kHeight ? before[static_cast<std::size_t>(from * gfx::kWidth + x)] : 0;
         ASSERT_EQ(gfx::getpixel(x, y), want) << "scroll by " << rows << " at " << x << "," << y;
       }
     }
@@ -239,11 +238,13 @@ void expect_line(int x1, int y1, int x2, int y2) {
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
   std::set<Pixel> expected_columns;
   for (const auto& [x, y] : got) {
-    const double t = x_major ? (dx == 0 ? 0.0 : static_cast<double>(x - x1) / static_cast<double>(dx))
-                             : static_cast<double>(y - y1) / static_cast<double>(dy);
+    const double t = x_major
+                         ? (dx == 0 ? 0.0 : static_cast<double>(x - x1) / static_cast<double>(dx))
+                         : static_cast<double>(y - y1) / static_cast<double>(dy);
     ASSERT_GE(t, -1e-9) << x << "," << y;
     ASSERT_LE(t, 1 + 1e-9) << x << "," << y;
-    const double minor = x_major ? y1 + t * static_cast<double>(dy) : x1 + t * static_cast<double>(dx);
+    const double minor =
+        x_major ? y1 + t * static_cast<double>(dy) : x1 + t * static_cast<double>(dx);
     EXPECT_LE(std::fabs((x_major ? y : x) - minor), 0.5 + 1e-9) << x << "," << y;
   }
   // The major coordinate takes every whole value between the ends; walk
@@ -255,7 +256,8 @@ void expect_line(int x1, int y1, int x2, int y2) {
   int want = 0;
   for (long long m = lo; m <= hi; ++m) {
     const double t = da == 0 ? 0.0 : static_cast<double>(m - a1) / static_cast<double>(da);
-    const double minor = x_major ? y1 + t * static_cast<double>(dy) : x1 + t * static_cast<double>(dx);
+    const double minor =
+        x_major ? y1 + t * static_cast<double>(dy) : x1 + t * static_cast<double>(dx);
     // Points exactly half way between two pixels may go either way; the
     // count allows for one of them at an edge.
     const double r = std::floor(minor + 0.5);
@@ -269,16 +271,16 @@ void expect_line(int x1, int y1, int x2, int y2) {
 }
 
 TEST_F(GraphicsLayer, LineIncludesBothEndsInAnyDirection) {
-  struct Case { int x1, y1, x2, y2; };
+  struct Case {
+    int x1, y1, x2, y2;
+  };
   const Case cases[] = {
-      {10, 10, 100, 10}, {100, 10, 10, 10},    // horizontal both ways
-      {20, 5, 20, 150},  {20, 150, 20, 5},     // vertical both ways
-      {0, 0, 199, 199},  {199, 0, 0, 199},     // diagonals
-      {5, 7, 300, 60},   {300, 60, 5, 7},      // shallow
-      {5, 190, 300, 120}, {300, 120, 5, 190},
-      {50, 3, 70, 190},  {70, 190, 50, 3},     // steep
-      {250, 10, 240, 180}, {240, 180, 250, 10},
-      {7, 9, 7, 9},                            // a single point
+      {10, 10, 100, 10},   {100, 10, 10, 10},  // horizontal both ways
+      {20, 5, 20, 150},    {20, 150, 20, 5},   // vertical both ways
+      {0, 0, 199, 199},    {199, 0, 0, 199},   // diagonals
+      {5, 7, 300, 60},     {300, 60, 5, 7},    // shallow
+      {5, 190, 300, 120},  {300, 120, 5, 190},  {50, 3, 70, 190}, {70, 190, 50, 3},  // steep
+      {250, 10, 240, 180}, {240, 180, 250, 10}, {7, 9, 7, 9},  // a single point
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
@@ -306,14 +308,15 @@ TEST_F(GraphicsLayer, LineDrawsInTheDrawingColour) {
 }
 
 TEST_F(GraphicsLayer, LineIsClippedPixelByPixel) {
-  struct Case { int x1, y1, x2, y2; };
+  struct Case {
+    int x1, y1, x2, y2;
+  };
   const Case cases[] = {
-      {0, 200, 319, 200},          // just below the screen: nothing
-      {-50, 100, 400, 100},        // through, horizontally
-      {160, -1000, 160, 1000},     // through, vertically
-      {-1000, -500, 1000, 500},    // through the middle, far off both ends
-      {-300, 250, 500, -150},
-      {-2000000000, 7, 2000000000, 190},
+      {0, 200, 319, 200},        // just below the screen: nothing
+      {-50, 100, 400, 100},      // through, horizontally
+      {160, -1000, 160, 1000},   // through, vertically
+      {-1000, -500, 1000, 500},  // through the middle, far off both ends
+      {-300, 250, 500, -150},     {-2000000000, 7, 2000000000, 190},
       {100, 100, 100000, 100003},  // leaves the screen to the right
   };
   for (const auto& c : cases) {
@@ -375,14 +378,15 @@ TEST_F(GraphicsLayer, PutimageOtherOpsDrawNothing) {
 
 TEST_F(GraphicsLayer, PutimageClipping) {
   const auto img = make_image(16, 16, [](int, int) { return 1; });
-  struct Case { int x, y, drawn; };
+  struct Case {
+    int x, y, drawn;
+  };
   const Case cases[] = {
-      {0, 0, 256},    {304, 0, 256},  // last column 319: drawn
-      {305, 0, 0},    {-1, 0, 0},     // would pass column 319 / starts left of the screen
-      {0, -1, 0},                     // starts above the screen
-      {0, 184, 256},  {0, 190, 160},  // rows past 199 are cut off
-      {0, 199, 16},   {0, 200, 0},
-      {INT_MAX, 0, 0}, {0, INT_MAX, 0},
+      {0, 0, 256},   {304, 0, 256},  // last column 319: drawn
+      {305, 0, 0},   {-1, 0, 0},     // would pass column 319 / starts left of the screen
+      {0, -1, 0},                    // starts above the screen
+      {0, 184, 256}, {0, 190, 160},  // rows past 199 are cut off
+      {0, 199, 16},  {0, 200, 0},   {INT_MAX, 0, 0}, {0, INT_MAX, 0},
   };
   for (const auto& c : cases) {
     gfx::cleardevice();
@@ -433,7 +437,9 @@ TEST_F(GraphicsLayer, ImagesizeIsHeaderRowsAndTwoSpareBytes) {
 }
 
 TEST_F(GraphicsLayer, TextSettingsRoundTrip) {
-  struct Case { int font, dir, size, h, v; };
+  struct Case {
+    int font, dir, size, h, v;
+  };
   const Case cases[] = {{0, 0, 1, 0, 2}, {0, 1, 3, 1, 1}, {0, 0, 10, 2, 0}};
   for (const auto& c : cases) {
     gfx::settextstyle(c.font, c.dir, c.size);
@@ -523,7 +529,9 @@ TEST_F(GraphicsLayer, EightByEightTextDrawsTheGlyphsScaled) {
 }
 
 TEST_F(GraphicsLayer, JustificationPlacesTheTextBox) {
-  struct Case { int h, v, left, top; };
+  struct Case {
+    int h, v, left, top;
+  };
   // "Instrucoes" is 80 x 8; drawn at (160, 10).
   const Case cases[] = {
       {gfx::kLeftText, gfx::kTopText, 160, 10},
@@ -611,12 +619,12 @@ bool read_png(const std::string& path, PngImage& out) {
   png_get_PLTE(png, info, &pal, &n);
   out.palette.assign(pal, pal + n);
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (png_uint_32 y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+  for (png_uint_32 y = 0; y < out.height; ++y)
+    png_read_row(png, out.pixels.data() + y * out.width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return true;
 }
-
 
 TEST_F(GraphicsLayer, SavePngWritesTheScreenAsIndexedColour) {
   scribble();
@@ -629,7 +637,8 @@ TEST_F(GraphicsLayer, SavePngWritesTheScreenAsIndexedColour) {
   EXPECT_EQ(img.height, 200u);
   EXPECT_EQ(img.color_type, PNG_COLOR_TYPE_PALETTE);
   ASSERT_EQ(img.palette.size(), 4u);
-  const uint8_t want[4][3] = {{0, 0, 0}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}};
+  const uint8_t want[4][3] = {
+      {0, 0, 0}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}};
   for (std::size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(img.palette[k].red, want[k][0]);
     EXPECT_EQ(img.palette[k].green, want[k][1]);

@@ -162,8 +162,7 @@ TEST_F(LivesTest, IndicatorShowsAtMostFive) {
     v::lives_indicator();
     EXPECT_EQ(v::nd, c.after) << c.before;
     EXPECT_EQ(icons(), c.after > 0 ? c.after : 0) << c.before;
-    EXPECT_EQ(count_pixels(170, 162, 260, 178, 2),
-              91 * 17 - 256 * (c.after > 0 ? c.after : 0))
+    EXPECT_EQ(count_pixels(170, 162, 260, 178, 2), 91 * 17 - 256 * (c.after > 0 ? c.after : 0))
         << c.before;
   }
   // The icons stand 16 columns apart from 170.
@@ -210,8 +209,8 @@ TEST_F(PanelTest, FirstScoringShot) {
     float score;
     const char* shown;
   };
-  const Case cases[] = {{100.0f, "0000100"}, {50.0f, "0000050"}, {1000.0f, "0001000"},
-                        {500.0f, "0000500"}};
+  const Case cases[] = {
+      {100.0f, "0000100"}, {50.0f, "0000050"}, {1000.0f, "0001000"}, {500.0f, "0000500"}};
   for (const Case& c : cases) {
     SetUp();
     v::score = c.score;
@@ -331,8 +330,8 @@ TEST_F(EnemyFireTest, ShipHitByTheBeam) {
   };
   // The beam runs in columns xu + 7 and xu + 8, through the ship wherever it
   // meets it; only |xa - xu| < 8 counts.
-  const Case cases[] = {{100.0f, true}, {107.5f, true}, {92.5f, true}, {108.0f, false},
-                        {92.0f, false}, {93.0f, true}};
+  const Case cases[] = {{100.0f, true},  {107.5f, true}, {92.5f, true},
+                        {108.0f, false}, {92.0f, false}, {93.0f, true}};
   for (const Case& c : cases) {
     SetUp();
     v::xu = c.xu;

@@ -67,7 +67,6 @@ TEST(NotInterrupted, WaitsAndKeysRunOn) {
   EXPECT_EQ(pc_box.now_ms(), 5);
 }
 
-
 // The run ended at every kind of moment: as the window closing (or SIGINT)
 // does on the window host, the end is raised from inside a wait, here at a
 // chosen one. Every row must end with status 0 through the entry's path
@@ -76,7 +75,6 @@ TEST(NotInterrupted, WaitsAndKeysRunOn) {
 // before. Nothing of the game waits inside an explosion, so a quit during
 // one is taken at the next wait: the rows name that wait.
 namespace ended_run {
-
 
 namespace v = velnox;
 using game_test::screen_copy;
@@ -166,8 +164,9 @@ std::array<Scene, 6> intro_scenes() {
   gfx::initgraph(&v::i, &v::j, "");
   v::GetKVO();
   std::array<Scene, 6> scenes{};
-  void (*const pieces[])() = {v::intro_ship_paints_name, v::intro_ship_shot_down, v::intro_enemy_paints_anos,
-                              v::intro_curtain, v::intro_credits, v::intro_title};
+  void (*const pieces[])() = {v::intro_ship_paints_name,  v::intro_ship_shot_down,
+                              v::intro_enemy_paints_anos, v::intro_curtain,
+                              v::intro_credits,           v::intro_title};
   for (std::size_t k = 0; k < scenes.size(); ++k) {
     scenes[k].first = host.waits;
     pieces[k]();
@@ -238,10 +237,11 @@ TEST_F(EndedRun, AtTheLoadingAndInEveryScene) {
   end_at("the ship's explosion, at the wait after it", kNobody, scenes[2].first, ref);
   end_at("the ship painting the name, its first beep", kNobody, scenes[0].first, ref);
   end_at("the enemy painting \"30 anos\", its last beep", kNobody, scenes[2].end - 1, ref);
-  const char* const waits[] = {"the curtain's key wait", "the credits' key wait", "the title's key wait",
-                               "the values screen", "the speed menu", "the speed menu's key wait",
-                               "the difficulty menu", "the difficulty menu's key wait",
-                               "the instructions", "the final key wait"};
+  const char* const waits[] = {"the curtain's key wait", "the credits' key wait",
+                               "the title's key wait",   "the values screen",
+                               "the speed menu",         "the speed menu's key wait",
+                               "the difficulty menu",    "the difficulty menu's key wait",
+                               "the instructions",       "the final key wait"};
   for (int n = 2; n <= 11; ++n) end_at(waits[n - 2], kNobody, nth(ms, n, key_wait), ref);
 }
 
@@ -249,7 +249,8 @@ TEST_F(EndedRun, InPlay) {
   std::vector<Moment> ms;
   const Outcome ref = whole_run(kNobody, &ms);
   end_at("the first frame's delay", kNobody,
-         nth(ms, 1, [](const Moment& m) { return m.frames == 0 && !m.key_wait && m.ms == 10; }), ref);
+         nth(ms, 1, [](const Moment& m) { return m.frames == 0 && !m.key_wait && m.ms == 10; }),
+         ref);
   end_at("mid-frame, the 300th frame's delay", kNobody,
          nth(ms, 1, [](const Moment& m) { return m.frames == 299 && !m.key_wait; }), ref);
   end_at("the last frame's delay", kNobody,

@@ -88,7 +88,8 @@ TEST_F(IntroTest, ShipPaintsTheFirstEmblemSevenColumnsRight) {
   EXPECT_EQ(pc_.sound_calls() - before, kNameBeeps);
   for (int i = 0; i <= 218; ++i) {
     for (int r = 0; r < 25; ++r) {
-      ASSERT_EQ(gfx::getpixel(47 + i, 10 + r), scr[i * 25 + r]) << "capture column " << i << ", row " << r;
+      ASSERT_EQ(gfx::getpixel(47 + i, 10 + r), scr[i * 25 + r])
+          << "capture column " << i << ", row " << r;
     }
   }
   // Column 266 repeats capture column 218; 219 is never painted.
@@ -137,7 +138,8 @@ TEST_F(IntroTest, EnemyPaintsTheSecondEmblemInPlaceAndVanishesAtTheEdge) {
   EXPECT_EQ(pc_.run(velnox::intro_enemy_paints_anos), -1);
   for (int i = 0; i <= 303; ++i) {
     for (int r = 0; r < 65; ++r) {
-      ASSERT_EQ(gfx::getpixel(10 + i, 120 + r), scr2[i * 65 + r]) << "capture column " << i << ", row " << r;
+      ASSERT_EQ(gfx::getpixel(10 + i, 120 + r), scr2[i * 65 + r])
+          << "capture column " << i << ", row " << r;
     }
   }
   // Capture column 304 is never painted; nothing else is left.

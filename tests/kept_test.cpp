@@ -76,7 +76,8 @@ TEST(Flate, DeflateThenInflateGivesTheSameBytes) {
 TEST(Flate, InflateReadsEveryKindOfBlock) {
   std::string dynamic_text;
   for (int n = 1; n < 40; ++n) {
-    for (const char* f : {"none", "alt", "rshift"}) dynamic_text += "hold " + std::string(f) + " " + std::to_string(n) + "\n";
+    for (const char* f : {"none", "alt", "rshift"})
+      dynamic_text += "hold " + std::string(f) + " " + std::to_string(n) + "\n";
   }
   std::string fixed_text;
   for (int k = 0; k < 20; ++k) fixed_text += "hold none 12\nhold alt 3\n";
@@ -86,7 +87,8 @@ TEST(Flate, InflateReadsEveryKindOfBlock) {
     const char* hex;
     std::string text;
   } kCases[] = {
-      {"fixed", "cbc8cf4951c8cbcf4b553034e2ca007112734a148c21cc51f1212f9e9d5aa9505c90989cca0500", fixed_text},
+      {"fixed", "cbc8cf4951c8cbcf4b553034e2ca007112734a148c21cc51f1212f9e9d5aa9505c90989cca0500",
+       fixed_text},
       {"stored", "010a00f5ff6b65792073706163650a", "key space\n"},
       {"dynamic",
        "5dd44b4a43410044d1b9abc8125255ef97e5081a9e101250f78f1fd0bef566dd704775e8de1fb797d3fd717f3d"
@@ -123,7 +125,8 @@ TEST(Flate, Base64UrlBothWays) {
   EXPECT_EQ(back, all);
   ASSERT_TRUE(pc::from_base64url("+/8=", back));
   EXPECT_EQ(back, (std::vector<uint8_t>{0xFB, 0xFF}));
-  for (const char* bad : {"a", "ab$d", "ab d", "abcde"}) EXPECT_FALSE(pc::from_base64url(bad, back)) << bad;
+  for (const char* bad : {"a", "ab$d", "ab d", "abcde"})
+    EXPECT_FALSE(pc::from_base64url(bad, back)) << bad;
 }
 
 // ---------------------------------------------------------------------------
@@ -132,8 +135,9 @@ TEST(Flate, Base64UrlBothWays) {
 class KeptFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("velnox_kept_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::path(::testing::TempDir()) /
+           ("velnox_kept_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -165,7 +169,8 @@ TEST_F(KeptFolder, KeepsTheTwentyBestAndTheTwentyMostRecent) {
   std::vector<float> scores;
   for (int k = 0; k < 45; ++k) {
     // High scores early, low ones in the middle, a mix at the end.
-    const float score = static_cast<float>(k < 15 ? 10000 + k * 100 : (k < 30 ? k * 10 : (k % 2) * 20000 + k));
+    const float score =
+        static_cast<float>(k < 15 ? 10000 + k * 100 : (k < 30 ? k * 10 : (k % 2) * 20000 + k));
     scores.push_back(score);
     std::string error;
     ASSERT_TRUE(keep(kept, score, error)) << error;
@@ -208,7 +213,8 @@ TEST_F(KeptFolder, IndexCutOrDeletedIsRebuiltFromTheGames) {
     std::string why;
     if (!kept.list(now, why) || now.size() != before.size()) return false;
     for (std::size_t k = 0; k < now.size(); ++k) {
-      if (now[k].file != before[k].file || now[k].score != before[k].score || now[k].date != before[k].date) {
+      if (now[k].file != before[k].file || now[k].score != before[k].score ||
+          now[k].date != before[k].date) {
         return false;
       }
     }
@@ -255,8 +261,10 @@ std::string games_script(int games, uint32_t seed, bool intro_played = false) {
     return (x >> 16) & 0x7FFFU;
   };
   const char* const kFlags[] = {"alt", "none", "rshift", "lshift", "alt+rshift", "alt+lshift"};
-  std::string s = intro_played ? "intro play\nrecord 0 QEV\nkey space\nkey space\nkey space\nkey space\nkey space\n"
-                                : "intro skip\nrecord 0 QEV\nkey space\nkey space\n";
+  std::string s =
+      intro_played
+          ? "intro play\nrecord 0 QEV\nkey space\nkey space\nkey space\nkey space\nkey space\n"
+          : "intro skip\nrecord 0 QEV\nkey space\nkey space\n";
   std::string times, holds;
   for (int g = 0; g < games; ++g) {
     s += "key " + std::to_string(1 + g % 3) + "\nkey space\nkey " + std::to_string(1 + g % 2) +
@@ -264,7 +272,8 @@ std::string games_script(int games, uint32_t seed, bool intro_played = false) {
     if (g == 0) s += "line ABC\n";
     s += "key space\n";
   }
-  for (int k = 0; k < 400 * games; ++k) times += "time " + std::to_string(1000000000 + 7 * k + next() % 5) + "\n";
+  for (int k = 0; k < 400 * games; ++k)
+    times += "time " + std::to_string(1000000000 + 7 * k + next() % 5) + "\n";
   for (int k = 0; k < 2500 * games; ++k) {
     const uint32_t flags = next() % 6;
     const uint32_t reads = 1 + next() % 6;
@@ -282,7 +291,8 @@ std::vector<std::string> frames_of(const std::string& trace, int game) {
   std::getline(in, line);
   while (std::getline(in, line)) {
     const std::size_t tab = line.find('\t');
-    if (game == 0 || line.substr(0, tab) == std::to_string(game)) out.push_back(line.substr(tab + 1));
+    if (game == 0 || line.substr(0, tab) == std::to_string(game))
+      out.push_back(line.substr(tab + 1));
   }
   return out;
 }
@@ -301,8 +311,9 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 class KeptProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("velnox_keptprog_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::path(::testing::TempDir()) /
+           ("velnox_keptprog_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     // The built pictures beside the runs, as the program finds them when
@@ -315,7 +326,8 @@ class KeptProgram : public ::testing::Test {
   // Plays `games` games with --keep kept, a trace of them and shots.
   void play(int games, bool intro_played = false) {
     write_text(dir_ / "games.txt", games_script(games, 13, intro_played));
-    const ProgramOutcome played = run("--headless --script games.txt --keep kept --trace run.tsv --shots run");
+    const ProgramOutcome played =
+        run("--headless --script games.txt --keep kept --trace run.tsv --shots run");
     ASSERT_EQ(played.status, 0) << played.err;
   }
   std::vector<fs::path> kept_files() const {
@@ -340,7 +352,8 @@ TEST_P(KeptReplays, EachKeptGameReplaysToTheFramesScreensAndScoreOfTheGamePlayed
   play(3, GetParam());
   const std::string run_trace = read_text(dir_ / "run.tsv");
   std::vector<std::string> run_shots;
-  for (const auto& e : fs::directory_iterator(dir_ / "run")) run_shots.push_back(read_text(e.path()));
+  for (const auto& e : fs::directory_iterator(dir_ / "run"))
+    run_shots.push_back(read_text(e.path()));
   const std::vector<fs::path> files = kept_files();
   ASSERT_EQ(files.size(), 3u);
   for (int g = 1; g <= 3; ++g) {
@@ -349,7 +362,8 @@ TEST_P(KeptReplays, EachKeptGameReplaysToTheFramesScreensAndScoreOfTheGamePlayed
     ASSERT_GT(played.size(), 100u);
     const std::string file = files[static_cast<std::size_t>(g - 1)].string();
     fs::remove_all(dir_ / "shots");
-    const ProgramOutcome replay = run("--headless --replay '" + file + "' --trace g.tsv --shots shots");
+    const ProgramOutcome replay =
+        run("--headless --replay '" + file + "' --trace g.tsv --shots shots");
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(frames_of(read_text(dir_ / "g.tsv"), 0), played);
     EXPECT_EQ(first_line(replay.out), "score " + score_of(played.back()));
@@ -408,7 +422,8 @@ TEST_F(KeptProgram, GamesListsBestFirstWithTheScoresTheReplaysReach) {
     write_text(f, text);
   }
   std::string index = read_text(dir_ / "kept" / "index.tsv");
-  for (std::size_t at = index.find("\t"); at != std::string::npos; at = index.find("\t", index.find('\n', at))) {
+  for (std::size_t at = index.find("\t"); at != std::string::npos;
+       at = index.find("\t", index.find('\n', at))) {
     index.replace(at + 1, index.find('\t', at + 1) - at - 1, "9999999");
   }
   write_text(dir_ / "kept" / "index.tsv", index);
@@ -446,7 +461,8 @@ TEST_F(KeptProgram, LinkRoundTripReachesTheSameScore) {
   int shots = 0;
   for (const auto& e : fs::directory_iterator(dir_ / "a")) {
     ++shots;
-    EXPECT_EQ(read_text(dir_ / "b" / e.path().filename()), read_text(e.path())) << e.path().filename();
+    EXPECT_EQ(read_text(dir_ / "b" / e.path().filename()), read_text(e.path()))
+        << e.path().filename();
   }
   EXPECT_GE(shots, 8);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "b"), fs::directory_iterator()), shots);
@@ -462,7 +478,9 @@ struct BrokenReplay {
   const char* message;                                       // a part of the message
 };
 
-std::string link_of(const std::string& script) { return "'#r=" + pc::base64url(pc::deflate_raw(script)) + "'"; }
+std::string link_of(const std::string& script) {
+  return "'#r=" + pc::base64url(pc::deflate_raw(script)) + "'";
+}
 
 std::string file_of(const fs::path& dir, const std::string& text) {
   write_text(dir / "bad.txt", text);
@@ -491,11 +509,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenReplay{"link_not_base64", [](const fs::path&) { return std::string("'#r=ab$%cd'"); },
                      "not base64url"},
-        BrokenReplay{"link_empty", [](const fs::path&) { return std::string("'#r='"); }, "not base64url"},
-        BrokenReplay{"link_without_replay", [](const fs::path&) { return std::string("http://localhost:8080/"); },
+        BrokenReplay{"link_empty", [](const fs::path&) { return std::string("'#r='"); },
+                     "not base64url"},
+        BrokenReplay{"link_without_replay",
+                     [](const fs::path&) { return std::string("http://localhost:8080/"); },
                      "no #r="},
         BrokenReplay{"link_not_deflate",
-                     [](const fs::path&) { return "'#r=" + pc::base64url({0xFF, 0xFF, 0xFF}) + "'"; },
+                     [](const fs::path&) {
+                       return "'#r=" + pc::base64url({0xFF, 0xFF, 0xFF}) + "'";
+                     },
                      "not a deflate stream"},
         BrokenReplay{"link_cut_short",
                      [](const fs::path&) {
@@ -507,10 +529,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplay{"link_past_one_mebibyte",
                      [](const fs::path&) { return link_of(std::string(pc::kMaxReplay + 1, '\n')); },
                      "more than 1048576 bytes"},
-        BrokenReplay{"link_script_does_not_parse", [](const fs::path&) { return link_of("intro skip\njump 3\n"); },
+        BrokenReplay{"link_script_does_not_parse",
+                     [](const fs::path&) { return link_of("intro skip\njump 3\n"); },
                      "line 2: unknown item"},
         BrokenReplay{"link_never_ends_its_game",
-                     [](const fs::path&) { return link_of("intro skip\nkey space\nkey space\nkey 1\nkey space\n"); },
+                     [](const fs::path&) {
+                       return link_of("intro skip\nkey space\nkey space\nkey 1\nkey space\n");
+                     },
                      "ends before its game does"},
         BrokenReplay{"file_missing", [](const fs::path&) { return std::string("nothing.txt"); },
                      "nothing.txt: cannot read the replay (No such file or directory)"},
@@ -520,23 +545,30 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::string("folder");
                      },
                      "folder: cannot read the replay (not a regular file)"},
-        BrokenReplay{"file_binary", [](const fs::path& dir) { return file_of(dir, std::string("\x7f" "ELF\x01\x00\x02", 7)); },
+        BrokenReplay{"file_binary",
+                     [](const fs::path& dir) {
+                       return file_of(dir, std::string("\x7f"
+                                                       "ELF\x01\x00\x02",
+                                                       7));
+                     },
                      "not a replay: line 1"},
-        BrokenReplay{"file_past_one_mebibyte",
-                     [](const fs::path& dir) { return file_of(dir, std::string(pc::kMaxReplay + 1, '\n')); },
-                     "longer than 1 MiB"},
+        BrokenReplay{
+            "file_past_one_mebibyte",
+            [](const fs::path& dir) { return file_of(dir, std::string(pc::kMaxReplay + 1, '\n')); },
+            "longer than 1 MiB"},
         BrokenReplay{"file_never_ends_its_game",
                      [](const fs::path& dir) { return file_of(dir, "intro skip\nkey space\n"); },
                      "ends before its game does"},
-        BrokenReplay{"rank_not_kept", [](const fs::path&) { return std::string("7"); }, "there is no kept game 7"}),
+        BrokenReplay{"rank_not_kept", [](const fs::path&) { return std::string("7"); },
+                     "there is no kept game 7"}),
     [](const ::testing::TestParamInfo<BrokenReplay>& p) { return std::string(p.param.name); });
 
 // A folder that cannot be written, or a full disk: one message, and every
 // game of the script is still played to its end.
 struct KeepFailure {
   const char* name;
-  const char* keep;            // --keep's folder
-  long long file_size_limit;   // -1: none
+  const char* keep;           // --keep's folder
+  long long file_size_limit;  // -1: none
   const char* reason;
 };
 
@@ -600,7 +632,8 @@ TEST_F(KeptProgram, GameEndedAtItsLastScreensIsKept) {
     const ProgramOutcome replay = run("--headless --replay 1 --keep kept");
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(first_line(replay.out), first_line(reference.out));
-    EXPECT_NE(replay.out.find(std::string("\n") + e.name_line + "\n"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find(std::string("\n") + e.name_line + "\n"), std::string::npos)
+        << replay.out;
   }
 }
 
@@ -635,16 +668,20 @@ namespace {
 // last screen is shown.
 TEST_F(KeptProgram, WindowReplayPlaysTheSameFramesInRealTime) {
   const std::string rapido = "nobody.txt";
-  write_text(dir_ / rapido, "intro skip\nrecord 5000 QEV\nkey space\nkey space\nkey 3\nkey space\n"
-                            "key 1\nkey space\nkey space\ntime 1000000000\nkey space\n");
+  write_text(dir_ / rapido,
+             "intro skip\nrecord 5000 QEV\nkey space\nkey space\nkey 3\nkey space\n"
+             "key 1\nkey space\nkey space\ntime 1000000000\nkey space\n");
   const ProgramOutcome headless = run("--headless --replay '" + rapido + "' --trace h.tsv");
   ASSERT_EQ(headless.status, 0) << headless.err;
   const std::string expected = read_text(dir_ / "h.tsv");
-  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  const auto lines = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+  };
 
   velnox_test::Launch launch;
   launch.args = {"--replay", rapido, "--trace", "w.tsv", "--mute"};
-  launch.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+  launch.env = {{"SDL_VIDEODRIVER", "dummy"},
+                {"SDL_AUDIODRIVER", "dummy"},
                 {"XDG_DATA_HOME", (dir_ / "data").string()}};
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = velnox_test::start_built_program(dir_, launch);
@@ -654,7 +691,8 @@ TEST_F(KeptProgram, WindowReplayPlaysTheSameFramesInRealTime) {
          std::chrono::steady_clock::now() < failsafe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::kill(pid, SIGTERM);
   const velnox_test::Finished done = velnox_test::finish_built_program(pid, dir_, 60);
   ASSERT_TRUE(done.in_time);

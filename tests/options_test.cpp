@@ -17,9 +17,9 @@ TEST(Options, NoArgumentsPlaysInAWindow) {
 }
 
 TEST(Options, HeadlessRunWithEverything) {
-  const pc::ParseResult r = parse({"--headless", "--script", "s.txt", "--shots=out", "--sound-log",
-                                   "snd.log", "--wav", "a.wav", "--clock", "86400", "--record",
-                                   "rec.txt", "--trace=t.tsv"});
+  const pc::ParseResult r =
+      parse({"--headless", "--script", "s.txt", "--shots=out", "--sound-log", "snd.log", "--wav",
+             "a.wav", "--clock", "86400", "--record", "rec.txt", "--trace=t.tsv"});
   ASSERT_FALSE(r.exit_status) << r.message;
   const pc::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -92,7 +92,8 @@ TEST(Options, HelpAndVersion) {
   EXPECT_NE(r.message.find("--trace FILE"), std::string::npos);
   EXPECT_NE(r.message.find("--volume N"), std::string::npos);
   EXPECT_NE(r.message.find("--settings FILE"), std::string::npos);
-  for (const char* kept : {"--games", "--replay N|FILE|LINK", "--link N", "--page URL", "--keep DIR"}) {
+  for (const char* kept :
+       {"--games", "--replay N|FILE|LINK", "--link N", "--page URL", "--keep DIR"}) {
     EXPECT_NE(r.message.find(kept), std::string::npos) << kept;
   }
   r = parse({"--version"});
@@ -125,47 +126,68 @@ TEST_P(OptionErrors, EndWithStatusTwoAndSayWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OptionErrors,
-    ::testing::Values(BadLine{"bogus_option", {"--bogus"}, "unknown option '--bogus'"},
-                      BadLine{"single_letter_option", {"-x"}, "unknown option '-x'"},
-                      BadLine{"stray_argument", {"game.dat"}, "unexpected argument 'game.dat'"},
-                      BadLine{"script_without_value", {"--headless", "--script"}, "--script needs a value"},
-                      BadLine{"script_with_empty_value", {"--headless", "--script="}, "--script needs a non-empty value"},
-                      BadLine{"headless_with_value", {"--headless=yes"}, "--headless takes no value"},
-                      BadLine{"scale_without_value", {"--scale"}, "--scale needs a value"},
-                      BadLine{"scale_zero", {"--scale", "0"}, "from 1 to 16, not '0'"},
-                      BadLine{"scale_seventeen", {"--scale", "17"}, "from 1 to 16"},
-                      BadLine{"scale_with_letter", {"--scale", "2x"}, "from 1 to 16"},
-                      BadLine{"scale_with_plus_sign", {"--scale", "+2"}, "from 1 to 16"},
-                      BadLine{"volume_without_value", {"--volume"}, "--volume needs a value"},
-                      BadLine{"volume_over_a_hundred", {"--volume", "101"}, "from 0 to 100, not '101'"},
-                      BadLine{"volume_negative", {"--volume", "-1"}, "from 0 to 100"},
-                      BadLine{"settings_with_empty_value", {"--settings="}, "--settings needs a non-empty value"},
-                      BadLine{"clock_negative", {"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
-                      BadLine{"clock_not_a_number", {"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
-                      BadLine{"clock_without_value", {"--headless", "--clock"}, "--clock needs a value"},
-                      BadLine{"script_without_headless", {"--script", "s.txt"}, "--script needs --headless"},
-                      BadLine{"shots_without_headless", {"--shots", "d"}, "--shots needs --headless"},
-                      BadLine{"wav_without_headless", {"--wav", "a.wav"}, "--wav needs --headless"},
-                      BadLine{"sound_log_without_headless", {"--sound-log", "s.log"}, "--sound-log needs --headless"},
-                      BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"},
-                      BadLine{"escape_sequence_in_option", {"--\x1b[31mred"}, "unknown option '--\\x1B[31mred'"},
-                      BadLine{"control_bytes_in_value", {"--scale", "2\n\x07\x7f"}, "not '2\\x0A\\x07\\x7F'"},
-                      BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"},
-                      BadLine{"file_option_given_twice", {"--record", "a", "--record=b"}, "--record is given more than once"},
-                      BadLine{"scale_given_twice", {"--scale", "2", "--scale", "2"}, "--scale is given more than once"},
-                      BadLine{"games_and_replay", {"--games", "--replay", "1"}, "--replay cannot be used with --games"},
-                      BadLine{"replay_and_link", {"--replay", "1", "--link", "2"}, "--link cannot be used with --replay"},
-                      BadLine{"replay_with_script", {"--headless", "--replay", "r.txt", "--script", "s.txt"},
-                              "--script cannot be used with --replay"},
-                      BadLine{"replay_with_record", {"--replay", "r.txt", "--record", "x.txt"},
-                              "--record cannot be used with --replay"},
-                      BadLine{"replay_with_skip_intro", {"--replay", "r.txt", "--skip-intro"},
-                              "--skip-intro cannot be used with --replay"},
-                      BadLine{"replay_in_the_window_with_shots", {"--replay", "r.txt", "--shots", "d"}, "--shots needs --headless"},
-                      BadLine{"games_headless", {"--games", "--headless"}, "--headless cannot be used with --games"},
-                      BadLine{"link_with_trace", {"--link", "1", "--trace", "t.tsv"}, "--trace cannot be used with --link"},
-                      BadLine{"page_without_link", {"--page", "http://x/"}, "--page needs --link"},
-                      BadLine{"games_with_value", {"--games=all"}, "--games takes no value"}),
+    ::testing::Values(
+        BadLine{"bogus_option", {"--bogus"}, "unknown option '--bogus'"},
+        BadLine{"single_letter_option", {"-x"}, "unknown option '-x'"},
+        BadLine{"stray_argument", {"game.dat"}, "unexpected argument 'game.dat'"},
+        BadLine{"script_without_value", {"--headless", "--script"}, "--script needs a value"},
+        BadLine{"script_with_empty_value",
+                {"--headless", "--script="},
+                "--script needs a non-empty value"},
+        BadLine{"headless_with_value", {"--headless=yes"}, "--headless takes no value"},
+        BadLine{"scale_without_value", {"--scale"}, "--scale needs a value"},
+        BadLine{"scale_zero", {"--scale", "0"}, "from 1 to 16, not '0'"},
+        BadLine{"scale_seventeen", {"--scale", "17"}, "from 1 to 16"},
+        BadLine{"scale_with_letter", {"--scale", "2x"}, "from 1 to 16"},
+        BadLine{"scale_with_plus_sign", {"--scale", "+2"}, "from 1 to 16"},
+        BadLine{"volume_without_value", {"--volume"}, "--volume needs a value"},
+        BadLine{"volume_over_a_hundred", {"--volume", "101"}, "from 0 to 100, not '101'"},
+        BadLine{"volume_negative", {"--volume", "-1"}, "from 0 to 100"},
+        BadLine{"settings_with_empty_value", {"--settings="}, "--settings needs a non-empty value"},
+        BadLine{"clock_negative", {"--headless", "--clock", "-1"}, "--clock needs whole seconds"},
+        BadLine{
+            "clock_not_a_number", {"--headless", "--clock", "soon"}, "--clock needs whole seconds"},
+        BadLine{"clock_without_value", {"--headless", "--clock"}, "--clock needs a value"},
+        BadLine{"script_without_headless", {"--script", "s.txt"}, "--script needs --headless"},
+        BadLine{"shots_without_headless", {"--shots", "d"}, "--shots needs --headless"},
+        BadLine{"wav_without_headless", {"--wav", "a.wav"}, "--wav needs --headless"},
+        BadLine{
+            "sound_log_without_headless", {"--sound-log", "s.log"}, "--sound-log needs --headless"},
+        BadLine{"clock_without_headless", {"--clock=5"}, "--clock needs --headless"},
+        BadLine{"escape_sequence_in_option", {"--\x1b[31mred"}, "unknown option '--\\x1B[31mred'"},
+        BadLine{"control_bytes_in_value", {"--scale", "2\n\x07\x7f"}, "not '2\\x0A\\x07\\x7F'"},
+        BadLine{"control_bytes_in_argument", {"a\rb"}, "unexpected argument 'a\\x0Db'"},
+        BadLine{"file_option_given_twice",
+                {"--record", "a", "--record=b"},
+                "--record is given more than once"},
+        BadLine{"scale_given_twice",
+                {"--scale", "2", "--scale", "2"},
+                "--scale is given more than once"},
+        BadLine{"games_and_replay",
+                {"--games", "--replay", "1"},
+                "--replay cannot be used with --games"},
+        BadLine{"replay_and_link",
+                {"--replay", "1", "--link", "2"},
+                "--link cannot be used with --replay"},
+        BadLine{"replay_with_script",
+                {"--headless", "--replay", "r.txt", "--script", "s.txt"},
+                "--script cannot be used with --replay"},
+        BadLine{"replay_with_record",
+                {"--replay", "r.txt", "--record", "x.txt"},
+                "--record cannot be used with --replay"},
+        BadLine{"replay_with_skip_intro",
+                {"--replay", "r.txt", "--skip-intro"},
+                "--skip-intro cannot be used with --replay"},
+        BadLine{"replay_in_the_window_with_shots",
+                {"--replay", "r.txt", "--shots", "d"},
+                "--shots needs --headless"},
+        BadLine{
+            "games_headless", {"--games", "--headless"}, "--headless cannot be used with --games"},
+        BadLine{"link_with_trace",
+                {"--link", "1", "--trace", "t.tsv"},
+                "--trace cannot be used with --link"},
+        BadLine{"page_without_link", {"--page", "http://x/"}, "--page needs --link"},
+        BadLine{"games_with_value", {"--games=all"}, "--games takes no value"}),
     [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace

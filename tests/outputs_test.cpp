@@ -74,7 +74,7 @@ class Outputs : public ::testing::Test {
 struct BadOutput {
   const char* name;
   std::function<void(const fs::path&)> make;  // what lies in the folder before the run
-  std::vector<std::string> args;               // after --headless --script game.txt
+  std::vector<std::string> args;              // after --headless --script game.txt
   int status;
   const char* says;  // said exactly once on standard error
   long long file_size_limit = -1;
@@ -91,66 +91,143 @@ void is_absent(const fs::path& path) { EXPECT_FALSE(fs::exists(fs::symlink_statu
 // the game with status 2 and one message; failing as it goes, with 3.
 const BadOutput kBadOutputs[] = {
     // Known before the game: nothing is run.
-    {"record_in_a_missing_folder", nullptr, {"--record", "nodir/r.txt"}, 2,
+    {"record_in_a_missing_folder",
+     nullptr,
+     {"--record", "nodir/r.txt"},
+     2,
      "velnox: nodir/r.txt: cannot write the record (No such file or directory)\n"},
-    {"trace_in_a_missing_folder", nullptr, {"--trace", "nodir/t.txt"}, 2,
+    {"trace_in_a_missing_folder",
+     nullptr,
+     {"--trace", "nodir/t.txt"},
+     2,
      "velnox: nodir/t.txt: cannot write the trace (No such file or directory)\n"},
-    {"sound_log_in_a_missing_folder", nullptr, {"--sound-log", "nodir/x.log"}, 2,
+    {"sound_log_in_a_missing_folder",
+     nullptr,
+     {"--sound-log", "nodir/x.log"},
+     2,
      "velnox: nodir/x.log: cannot write the sound log (No such file or directory)\n"},
-    {"record_on_a_folder", nullptr, {"--record", "."}, 2, "velnox: .: cannot write the record (a folder)\n"},
-    {"record_on_a_full_device", nullptr, {"--record", "/dev/full"}, 2,
+    {"record_on_a_folder",
+     nullptr,
+     {"--record", "."},
+     2,
+     "velnox: .: cannot write the record (a folder)\n"},
+    {"record_on_a_full_device",
+     nullptr,
+     {"--record", "/dev/full"},
+     2,
      "velnox: /dev/full: cannot write the record (No space left on device)\n"},
-    {"wav_on_a_folder", [](const fs::path& d) { fs::create_directory(d / "w"); }, {"--wav", "w"}, 2,
+    {"wav_on_a_folder",
+     [](const fs::path& d) { fs::create_directory(d / "w"); },
+     {"--wav", "w"},
+     2,
      "velnox: w: cannot write the sound (a folder)\n"},
-    {"wav_in_a_missing_folder", nullptr, {"--wav", "nodir/a.wav"}, 2,
+    {"wav_in_a_missing_folder",
+     nullptr,
+     {"--wav", "nodir/a.wav"},
+     2,
      "velnox: nodir/a.wav: cannot write the sound (No such file or directory)\n"},
-    {"wav_on_a_full_device", nullptr, {"--wav", "/dev/full"}, 2,
+    {"wav_on_a_full_device",
+     nullptr,
+     {"--wav", "/dev/full"},
+     2,
      "velnox: /dev/full: cannot write the sound (No space left on device)\n"},
-    {"shots_on_a_file", [](const fs::path& d) { write_text(d / "f", "x"); }, {"--shots", "f"}, 2,
+    {"shots_on_a_file",
+     [](const fs::path& d) { write_text(d / "f", "x"); },
+     {"--shots", "f"},
+     2,
      "velnox: f: cannot make the shots folder\n"},
-    {"record_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--record", "p"}, 2,
+    {"record_on_a_fifo_with_no_reader",
+     [](const fs::path& d) { fifo(d / "p"); },
+     {"--record", "p"},
+     2,
      "velnox: p: cannot write the record (a FIFO with no reader)\n"},
-    {"trace_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--trace", "p"}, 2,
+    {"trace_on_a_fifo_with_no_reader",
+     [](const fs::path& d) { fifo(d / "p"); },
+     {"--trace", "p"},
+     2,
      "velnox: p: cannot write the trace (a FIFO with no reader)\n"},
-    {"sound_log_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); },
-     {"--sound-log", "p"}, 2, "velnox: p: cannot write the sound log (a FIFO with no reader)\n"},
-    {"wav_on_a_fifo_with_no_reader", [](const fs::path& d) { fifo(d / "p"); }, {"--wav", "p"}, 2,
+    {"sound_log_on_a_fifo_with_no_reader",
+     [](const fs::path& d) { fifo(d / "p"); },
+     {"--sound-log", "p"},
+     2,
+     "velnox: p: cannot write the sound log (a FIFO with no reader)\n"},
+    {"wav_on_a_fifo_with_no_reader",
+     [](const fs::path& d) { fifo(d / "p"); },
+     {"--wav", "p"},
+     2,
      "velnox: p: cannot write the sound (a FIFO with no reader)\n"},
     // Outputs on one file, or on an input, by any name.
-    {"trace_on_the_script", nullptr, {"--trace", "game.txt"}, 2,
+    {"trace_on_the_script",
+     nullptr,
+     {"--trace", "game.txt"},
+     2,
      "velnox: --trace game.txt and --script game.txt are the same file\n"},
-    {"wav_on_the_script_spelled_otherwise", nullptr, {"--wav", "./game.txt"}, 2,
+    {"wav_on_the_script_spelled_otherwise",
+     nullptr,
+     {"--wav", "./game.txt"},
+     2,
      "velnox: --wav ./game.txt and --script game.txt are the same file\n"},
     {"sound_log_on_a_hard_link_to_the_script",
-     [](const fs::path& d) { fs::create_hard_link(d / "game.txt", d / "h"); }, {"--sound-log", "h"}, 2,
+     [](const fs::path& d) { fs::create_hard_link(d / "game.txt", d / "h"); },
+     {"--sound-log", "h"},
+     2,
      "velnox: --sound-log h and --script game.txt are the same file\n"},
-    {"record_and_trace_on_one_new_file", nullptr, {"--record", "o", "--trace", "./o"}, 2,
+    {"record_and_trace_on_one_new_file",
+     nullptr,
+     {"--record", "o", "--trace", "./o"},
+     2,
      "velnox: --record o and --trace ./o are the same file\n",
-     -1, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "o")); }},
-    {"record_on_its_script_when_that_is_a_fifo", [](const fs::path& d) { fifo(d / "p"); },
-     {"--script", "p", "--record", "p"}, 2, "velnox: --record p and --script p are the same file\n", -1,
-     "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::is_regular_file(d / "p")); }},
-    {"record_on_the_pictures", nullptr, {"--record", "VELNOX.BMP"}, 2,
-     "velnox: --record VELNOX.BMP and the pictures VELNOX.BMP are the same file\n", -1, "out.txt",
-     [](const fs::path& d) { EXPECT_EQ(read_bytes(d / "VELNOX.BMP"), read_bytes(VELNOX_TEST_BMP)); }},
+     -1,
+     "out.txt",
+     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "o")); }},
+    {"record_on_its_script_when_that_is_a_fifo",
+     [](const fs::path& d) { fifo(d / "p"); },
+     {"--script", "p", "--record", "p"},
+     2,
+     "velnox: --record p and --script p are the same file\n",
+     -1,
+     "out.txt",
+     [](const fs::path& d) { EXPECT_FALSE(fs::is_regular_file(d / "p")); }},
+    {"record_on_the_pictures",
+     nullptr,
+     {"--record", "VELNOX.BMP"},
+     2,
+     "velnox: --record VELNOX.BMP and the pictures VELNOX.BMP are the same file\n",
+     -1,
+     "out.txt",
+     [](const fs::path& d) {
+       EXPECT_EQ(read_bytes(d / "VELNOX.BMP"), read_bytes(VELNOX_TEST_BMP));
+     }},
     {"record_on_a_font",
      [](const fs::path& d) {
        fs::create_directory(d / "fonts");
        fs::copy_file(VELNOX_HERSHEY_DIR "/rowmant.jhf", d / "fonts" / "rowmant.jhf");
      },
-     {"--record", "fonts/rowmant.jhf"}, 2,
-     "velnox: --record fonts/rowmant.jhf and a font fonts/rowmant.jhf are the same file\n", -1, "out.txt",
+     {"--record", "fonts/rowmant.jhf"},
+     2,
+     "velnox: --record fonts/rowmant.jhf and a font fonts/rowmant.jhf are the same file\n",
+     -1,
+     "out.txt",
      [](const fs::path& d) {
-       EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"), read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
+       EXPECT_EQ(read_bytes(d / "fonts" / "rowmant.jhf"),
+                 read_bytes(VELNOX_HERSHEY_DIR "/rowmant.jhf"));
      }},
     // Names that lead to one file through links, dangling ones included.
     {"trace_and_record_through_a_link_to_a_new_name",
-     [](const fs::path& d) { link("n.txt", d / "d.link"); }, {"--trace", "n.txt", "--record", "d.link"}, 2,
-     "velnox: --record d.link and --trace n.txt are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { link("n.txt", d / "d.link"); },
+     {"--trace", "n.txt", "--record", "d.link"},
+     2,
+     "velnox: --record d.link and --trace n.txt are the same file\n",
+     -1,
+     "out.txt",
      [](const fs::path& d) { is_absent(d / "n.txt"); }},
     {"wav_and_sound_log_through_a_link_to_a_new_name",
-     [](const fs::path& d) { link("n.wav", d / "w.link"); }, {"--wav", "n.wav", "--sound-log", "w.link"}, 2,
-     "velnox: --sound-log w.link and --wav n.wav are the same file\n", -1, "out.txt",
+     [](const fs::path& d) { link("n.wav", d / "w.link"); },
+     {"--wav", "n.wav", "--sound-log", "w.link"},
+     2,
+     "velnox: --sound-log w.link and --wav n.wav are the same file\n",
+     -1,
+     "out.txt",
      [](const fs::path& d) { is_absent(d / "n.wav"); }},
     {"two_links_to_one_new_name_in_another_folder",
      [](const fs::path& d) {
@@ -158,59 +235,122 @@ const BadOutput kBadOutputs[] = {
        link("sub/x", d / "a.link");
        link("../sub/x", d / "sub" / "b.link");
      },
-     {"--trace", "a.link", "--wav", "sub/b.link"}, 2,
+     {"--trace", "a.link", "--wav", "sub/b.link"},
+     2,
      "velnox: --trace a.link and --wav sub/b.link are the same file\n"},
     // A loop of links is no file, for every output.
-    {"record_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
-     {"--record", "l1"}, 2, "velnox: l1: cannot write the record (Too many levels of symbolic links)\n"},
-    {"trace_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); }, {"--trace", "l1"}, 2,
+    {"record_on_a_loop_of_links",
+     [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--record", "l1"},
+     2,
+     "velnox: l1: cannot write the record (Too many levels of symbolic links)\n"},
+    {"trace_on_a_loop_of_links",
+     [](const fs::path& d) { link("l1", d / "l1"); },
+     {"--trace", "l1"},
+     2,
      "velnox: l1: cannot write the trace (Too many levels of symbolic links)\n"},
-    {"sound_log_on_a_loop_of_links", [](const fs::path& d) { link("l1", d / "l1"); },
-     {"--sound-log", "l1"}, 2, "velnox: l1: cannot write the sound log (Too many levels of symbolic links)\n"},
-    {"wav_on_a_loop_of_links", [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
-     {"--wav", "l1"}, 2, "velnox: l1: cannot write the sound (Too many levels of symbolic links)\n", -1,
-     "out.txt", [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "l1")); }},
+    {"sound_log_on_a_loop_of_links",
+     [](const fs::path& d) { link("l1", d / "l1"); },
+     {"--sound-log", "l1"},
+     2,
+     "velnox: l1: cannot write the sound log (Too many levels of symbolic links)\n"},
+    {"wav_on_a_loop_of_links",
+     [](const fs::path& d) { link("l2", d / "l1"), link("l1", d / "l2"); },
+     {"--wav", "l1"},
+     2,
+     "velnox: l1: cannot write the sound (Too many levels of symbolic links)\n",
+     -1,
+     "out.txt",
+     [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "l1")); }},
     // Names in the shots folder: a shot never replaces an input or an output.
-    {"trace_named_as_a_shot", shots_folder, {"--shots", "sh", "--trace", "sh/003.png"}, 2,
-     "velnox: --trace sh/003.png is in the shots folder, named as a shot\n", -1, "out.txt",
+    {"trace_named_as_a_shot",
+     shots_folder,
+     {"--shots", "sh", "--trace", "sh/003.png"},
+     2,
+     "velnox: --trace sh/003.png is in the shots folder, named as a shot\n",
+     -1,
+     "out.txt",
      [](const fs::path& d) { is_absent(d / "sh" / "003.png"); }},
-    {"wav_named_as_a_shot_through_a_link", [](const fs::path& d) { shots_folder(d), link("sh/002.png", d / "w"); },
-     {"--shots", "sh", "--wav", "w"}, 2, "velnox: --wav w is in the shots folder, named as a shot\n"},
+    {"wav_named_as_a_shot_through_a_link",
+     [](const fs::path& d) { shots_folder(d), link("sh/002.png", d / "w"); },
+     {"--shots", "sh", "--wav", "w"},
+     2,
+     "velnox: --wav w is in the shots folder, named as a shot\n"},
     {"script_named_as_a_shot",
-     [](const fs::path& d) { shots_folder(d), fs::copy_file(d / "game.txt", d / "sh" / "004.png"); },
-     {"--script", "sh/004.png", "--shots", "sh"}, 2,
-     "velnox: --script sh/004.png is in the shots folder, named as a shot\n", -1, "out.txt",
+     [](const fs::path& d) {
+       shots_folder(d), fs::copy_file(d / "game.txt", d / "sh" / "004.png");
+     },
+     {"--script", "sh/004.png", "--shots", "sh"},
+     2,
+     "velnox: --script sh/004.png is in the shots folder, named as a shot\n",
+     -1,
+     "out.txt",
      [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "004.png"), kOneGame); }},
     {"a_file_that_is_no_shot_under_a_shots_name",
      [](const fs::path& d) { shots_folder(d), write_text(d / "sh" / "005.png", "notes\n"); },
-     {"--shots", "sh"}, 2, "velnox: sh/005.png: not a shot, in the shots folder under a shot's name\n", -1,
-     "out.txt", [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "005.png"), "notes\n"); }},
+     {"--shots", "sh"},
+     2,
+     "velnox: sh/005.png: not a shot, in the shots folder under a shot's name\n",
+     -1,
+     "out.txt",
+     [](const fs::path& d) { EXPECT_EQ(read_text(d / "sh" / "005.png"), "notes\n"); }},
     {"a_link_under_a_shots_name",
-     [](const fs::path& d) { shots_folder(d), link("../game.txt", d / "sh" / "001.png"); }, {"--shots", "sh"}, 2,
+     [](const fs::path& d) { shots_folder(d), link("../game.txt", d / "sh" / "001.png"); },
+     {"--shots", "sh"},
+     2,
      "velnox: sh/001.png: not a shot, in the shots folder under a shot's name\n"},
-    {"a_folder_under_a_shots_name", [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); },
-     {"--shots", "shots"}, 2, "velnox: shots/003.png: not a shot, in the shots folder under a shot's name\n"},
+    {"a_folder_under_a_shots_name",
+     [](const fs::path& d) { fs::create_directories(d / "shots" / "003.png"); },
+     {"--shots", "shots"},
+     2,
+     "velnox: shots/003.png: not a shot, in the shots folder under a shot's name\n"},
     // Failing as the game goes: the run ends with status 3.
-    {"wav_past_a_full_disk", nullptr, {"--wav", "a.wav"}, 3, "velnox: a.wav: cannot write the sound (File too large)\n",
-     256 << 10, "out.txt", [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
-    {"sound_log_past_a_full_disk", nullptr, {"--sound-log", "s.log"}, 3,
-     "velnox: s.log: cannot write the sound log (File too large)\n", 256 << 10, "out.txt",
+    {"wav_past_a_full_disk",
+     nullptr,
+     {"--wav", "a.wav"},
+     3,
+     "velnox: a.wav: cannot write the sound (File too large)\n",
+     256 << 10,
+     "out.txt",
+     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "a.wav")); }},
+    {"sound_log_past_a_full_disk",
+     nullptr,
+     {"--sound-log", "s.log"},
+     3,
+     "velnox: s.log: cannot write the sound log (File too large)\n",
+     256 << 10,
+     "out.txt",
      [](const fs::path& d) {
        const std::string log = read_text(d / "s.log");
        ASSERT_FALSE(log.empty());
        EXPECT_EQ(log.back(), '\n') << "the log ends with a whole line";
      }},
-    {"trace_past_a_full_disk", nullptr, {"--trace", "t.tsv"}, 3, "velnox: t.tsv: cannot write the trace (File too large)\n",
-     8 << 10, "out.txt",
+    {"trace_past_a_full_disk",
+     nullptr,
+     {"--trace", "t.tsv"},
+     3,
+     "velnox: t.tsv: cannot write the trace (File too large)\n",
+     8 << 10,
+     "out.txt",
      [](const fs::path& d) {
        const std::string trace = read_text(d / "t.tsv");
        ASSERT_FALSE(trace.empty());
        EXPECT_EQ(trace.back(), '\n');
      }},
-    {"standard_output_on_a_full_device", nullptr, {}, 3, "velnox: standard output: cannot write", -1,
+    {"standard_output_on_a_full_device",
+     nullptr,
+     {},
+     3,
+     "velnox: standard output: cannot write",
+     -1,
      "/dev/full"},
-    {"shot_past_a_full_disk", nullptr, {"--shots", "shots"}, 3,
-     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n", 600, "/dev/null",
+    {"shot_past_a_full_disk",
+     nullptr,
+     {"--shots", "shots"},
+     3,
+     "velnox: shots/001.png: cannot write the shot; no more shots are taken\n",
+     600,
+     "/dev/null",
      [](const fs::path& d) {
        EXPECT_FALSE(fs::exists(d / "shots" / "001.png"));
        EXPECT_FALSE(fs::exists(d / "shots" / "002.png")) << "no gap in the shots kept";
@@ -283,8 +423,8 @@ TEST_F(Outputs, WavAndRecordThroughALinkGoToWhatItNames) {
 
 TEST_F(Outputs, DevicesMayTakeSeveralOutputs) {
   Launch launch;
-  launch.args = {"--headless", "--script", "game.txt", "--sound-log", "/dev/null",
-                 "--wav",      "/dev/null", "--trace", "/dev/null"};
+  launch.args = {"--headless", "--script",  "game.txt", "--sound-log", "/dev/null",
+                 "--wav",      "/dev/null", "--trace",  "/dev/null"};
   const velnox_test::Finished f = run(launch);
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
 }
@@ -316,7 +456,8 @@ TEST_F(Outputs, EndlessScriptsEndAtOnceWithStatusTwo) {
     const velnox_test::Finished f = run(launch, 20);
     ASSERT_TRUE(f.in_time);
     EXPECT_EQ(f.outcome.status, 2);
-    EXPECT_EQ(f.outcome.err.rfind(std::string("velnox: ") + endless + ": line ", 0), 0u) << f.outcome.err;
+    EXPECT_EQ(f.outcome.err.rfind(std::string("velnox: ") + endless + ": line ", 0), 0u)
+        << f.outcome.err;
     EXPECT_EQ(f.outcome.out, "");
     std::printf("--script %s: peak memory %lld MB\n", endless, f.peak_rss_kb >> 10);
     EXPECT_LT(f.peak_rss_kb, 40LL << 10);
@@ -376,14 +517,15 @@ TEST_P(OutputOnStdout, ThroughAPipeIsTheFileWithoutTheConsoleText) {
   EXPECT_TRUE(got == want) << "the output holds other bytes than its file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OutputOnStdout,
-                         ::testing::Values(OnStdout{"wav_by_its_device_name", "--wav", "/dev/stdout", true},
-                                           OnStdout{"wav_as_a_dash", "--wav", "-", true},
-                                           OnStdout{"trace_by_its_device_name", "--trace", "/dev/stdout", false},
-                                           OnStdout{"record_as_a_dash", "--record", "-", false},
-                                           OnStdout{"sound_log_by_its_device_name", "--sound-log", "/dev/stdout",
-                                                    false}),
-                         [](const ::testing::TestParamInfo<OnStdout>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputOnStdout,
+    ::testing::Values(OnStdout{"wav_by_its_device_name", "--wav", "/dev/stdout", true},
+                      OnStdout{"wav_as_a_dash", "--wav", "-", true},
+                      OnStdout{"trace_by_its_device_name", "--trace", "/dev/stdout", false},
+                      OnStdout{"record_as_a_dash", "--record", "-", false},
+                      OnStdout{"sound_log_by_its_device_name", "--sound-log", "/dev/stdout",
+                               false}),
+    [](const ::testing::TestParamInfo<OnStdout>& p) { return std::string(p.param.name); });
 
 // Standard output on a file: the WAV written there is the file, header and all.
 TEST_F(Outputs, WavOnStandardOutputThatIsAFileIsByteForByteTheFile) {
@@ -399,9 +541,9 @@ TEST_F(Outputs, WavOnStandardOutputThatIsAFileIsByteForByteTheFile) {
 
 struct Closed {
   const char* name;
-  int fd;            // closed at start
+  int fd;  // closed at start
   const char* option;
-  int status;        // a closed standard output is a failed output
+  int status;  // a closed standard output is a failed output
 };
 
 class ClosedStandardDescriptor : public Outputs, public ::testing::WithParamInterface<Closed> {};
@@ -426,7 +568,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ClosedStandardDescriptor,
                                            Closed{"error_with_trace", 2, "--trace", 0},
                                            Closed{"error_with_sound_log", 2, "--sound-log", 0},
                                            Closed{"input_with_trace", 0, "--trace", 0}),
-                         [](const ::testing::TestParamInfo<Closed>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Closed>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Real time: two programs race for one output.
 class TwoRunsAtOnce : public Outputs, public ::testing::WithParamInterface<const char*> {};
@@ -448,7 +592,8 @@ TEST_P(TwoRunsAtOnce, LeaveOneWholeRunsOutput) {
   EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TwoRunsAtOnce, ::testing::Values("trace", "record", "sound-log", "wav"),
+INSTANTIATE_TEST_SUITE_P(Table, TwoRunsAtOnce,
+                         ::testing::Values("trace", "record", "sound-log", "wav"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            std::string name = p.param;
                            std::replace(name.begin(), name.end(), '-', '_');
@@ -460,12 +605,13 @@ INSTANTIATE_TEST_SUITE_P(Table, TwoRunsAtOnce, ::testing::Values("trace", "recor
 TEST_F(Outputs, StaleHiddenFilesOfAnOutputAreRemovedAndLiveOnesKept) {
   const auto hidden = [this](const char* name, bool old) {
     write_text(dir() / name, std::string(1 << 20, 'x'));
-    if (old) fs::last_write_time(dir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    if (old)
+      fs::last_write_time(dir() / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
   };
-  hidden(".t.tsv.Ab12Cd", true);  // killed run
-  hidden(".t.tsv.Held01", true);  // live run: locked below
+  hidden(".t.tsv.Ab12Cd", true);   // killed run
+  hidden(".t.tsv.Held01", true);   // live run: locked below
   hidden(".t.tsv.young1", false);  // a run that has just begun
-  hidden(".u.tsv.Ab12Cd", true);  // another output's
+  hidden(".u.tsv.Ab12Cd", true);   // another output's
   const int held = ::open((dir() / ".t.tsv.Held01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -502,9 +648,15 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
   ASSERT_GE(reader, 0);
   const bool record_on_fifo = std::string(row.option) == "--record";
   Launch launch;
-  launch.args = {"--headless", "--script", "games.txt", row.option, row.via_stdout ? "-" : "u.fifo",
-                 record_on_fifo ? "--trace" : "--record", record_on_fifo ? "t.tsv" : "r.txt"};
-  if (std::string(row.option) != "--sound-log") launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
+  launch.args = {"--headless",
+                 "--script",
+                 "games.txt",
+                 row.option,
+                 row.via_stdout ? "-" : "u.fifo",
+                 record_on_fifo ? "--trace" : "--record",
+                 record_on_fifo ? "t.tsv" : "r.txt"};
+  if (std::string(row.option) != "--sound-log")
+    launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
   launch.out = row.via_stdout ? "u.fifo" : "/dev/null";
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -527,7 +679,8 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
   ::close(reader);
   ASSERT_TRUE(f.in_time) << "the run hung in a write";
   EXPECT_EQ(f.outcome.status, 3) << f.outcome.err;
-  EXPECT_NE(f.outcome.err.find(row.via_stdout ? "velnox: -: cannot write" : "velnox: u.fifo: cannot write"),
+  EXPECT_NE(f.outcome.err.find(row.via_stdout ? "velnox: -: cannot write"
+                                              : "velnox: u.fifo: cannot write"),
             std::string::npos)
       << f.outcome.err;
   for (const char* kept : {"t.tsv", "r.txt", "s.log"}) {
@@ -539,14 +692,15 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
   EXPECT_EQ(hidden_files(dir()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StalledReader,
-                         ::testing::Values(Stall{"wav_sigterm", "--wav", SIGTERM}, Stall{"wav_sigint", "--wav", SIGINT},
-                                           Stall{"wav_sighup", "--wav", SIGHUP},
-                                           Stall{"trace_sigterm", "--trace", SIGTERM},
-                                           Stall{"sound_log_sigterm", "--sound-log", SIGTERM},
-                                           Stall{"record_sigterm", "--record", SIGTERM},
-                                           Stall{"trace_on_standard_output_sigterm", "--trace", SIGTERM, true}),
-                         [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StalledReader,
+    ::testing::Values(Stall{"wav_sigterm", "--wav", SIGTERM}, Stall{"wav_sigint", "--wav", SIGINT},
+                      Stall{"wav_sighup", "--wav", SIGHUP},
+                      Stall{"trace_sigterm", "--trace", SIGTERM},
+                      Stall{"sound_log_sigterm", "--sound-log", SIGTERM},
+                      Stall{"record_sigterm", "--record", SIGTERM},
+                      Stall{"trace_on_standard_output_sigterm", "--trace", SIGTERM, true}),
+    [](const ::testing::TestParamInfo<Stall>& p) { return std::string(p.param.name); });
 
 }  // namespace streams
 
@@ -608,17 +762,19 @@ TEST_P(EndlessScript, RunsInBoundedMemoryAndEndsOnAStopSignal) {
   EXPECT_GE(written, row.written);
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
   EXPECT_EQ(f.outcome.err.substr(f.outcome.err.rfind("velnox:")), "velnox: interrupted; ending\n");
-  std::printf("%s: %lld MB read, peak memory %lld MB\n", row.name, written.load() >> 20, peak >> 20);
+  std::printf("%s: %lld MB read, peak memory %lld MB\n", row.name, written.load() >> 20,
+              peak >> 20);
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 32LL << 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndlessScript,
-                         ::testing::Values(Endless{"keys", "key space\n", 256 << 10},
-                                           Endless{"holds", "hold none 1\n", 64 << 20},
-                                           Endless{"holds_that_change", "hold alt 1\nhold none 1\n", 64 << 20},
-                                           Endless{"times", "time 5\n", 64 << 20}),
-                         [](const ::testing::TestParamInfo<Endless>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndlessScript,
+    ::testing::Values(Endless{"keys", "key space\n", 256 << 10},
+                      Endless{"holds", "hold none 1\n", 64 << 20},
+                      Endless{"holds_that_change", "hold alt 1\nhold none 1\n", 64 << 20},
+                      Endless{"times", "time 5\n", 64 << 20}),
+    [](const ::testing::TestParamInfo<Endless>& p) { return std::string(p.param.name); });
 
 // A script of millions of holds runs in the memory of a small machine, to
 // the end of its keys.
@@ -654,9 +810,10 @@ TEST_F(Outputs, ItemsTooFarPastTheirReadsAreRefusedWithTheirLine) {
   const velnox_test::Finished f = run(launch, 120);
   ASSERT_TRUE(f.in_time);
   EXPECT_EQ(f.outcome.status, 2);
-  EXPECT_EQ(f.outcome.err,
-            "velnox: far.txt: line 300001: more than 262144 items of other kinds come before this key, "
-            "which an earlier read wanted\n");
+  EXPECT_EQ(
+      f.outcome.err,
+      "velnox: far.txt: line 300001: more than 262144 items of other kinds come before this key, "
+      "which an earlier read wanted\n");
 }
 
 }  // namespace endless

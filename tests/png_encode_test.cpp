@@ -45,11 +45,15 @@ std::vector<uint8_t> random_bytes(std::size_t n, int values, unsigned seed) {
 const Bytes kStreams[] = {
     {"Empty", [] { return std::vector<uint8_t>{}; }},
     {"OneByte", [] { return std::vector<uint8_t>{42}; }},
-    {"TwoBytes", [] { return std::vector<uint8_t>{7, 7}; }},
+    {"TwoBytes",
+     [] {
+       return std::vector<uint8_t>{7, 7};
+     }},
     {"LongRunOfOneByte", [] { return std::vector<uint8_t>(200'000, 0); }},
     {"RandomBytesOfEveryValue", [] { return random_bytes(70'000, 256, 1); }},
     {"RandomColourNumbers", [] { return random_bytes(64'200, 4, 2); }},
-    {"RowsRepeatedFarBack", [] {
+    {"RowsRepeatedFarBack",
+     [] {
        // A block of 32 KB less a little, then itself again: matches at the
        // window's far end.
        std::vector<uint8_t> v = random_bytes(32'760, 256, 3);
@@ -57,23 +61,27 @@ const Bytes kStreams[] = {
        v.insert(v.end(), copy.begin(), copy.end());
        return v;
      }},
-    {"RepeatedPastTheWindow", [] {
+    {"RepeatedPastTheWindow",
+     [] {
        // Repeated 40 KB apart: beyond any distance deflate can name.
        std::vector<uint8_t> v = random_bytes(40'000, 256, 4);
        const std::vector<uint8_t> copy = v;
        v.insert(v.end(), copy.begin(), copy.end());
        return v;
      }},
-    {"SkewedFrequencies", [] {
+    {"SkewedFrequencies",
+     [] {
        // Symbol k about twice as often as symbol k + 1, for 24 symbols: a
        // plain Huffman tree would be deeper than deflate's 15 bits.
        std::vector<uint8_t> v;
-       for (int k = 0; k < 24; ++k) v.insert(v.end(), std::size_t{1} << (23 - k) >> 6 | 1U, static_cast<uint8_t>(k * 10));
+       for (int k = 0; k < 24; ++k)
+         v.insert(v.end(), std::size_t{1} << (23 - k) >> 6 | 1U, static_cast<uint8_t>(k * 10));
        std::mt19937 gen(5);
        std::shuffle(v.begin(), v.end(), gen);
        return v;
      }},
-    {"RunsCopiesAndNoiseMixed", [] {
+    {"RunsCopiesAndNoiseMixed",
+     [] {
        // Stretches of noise, of runs and of copies from up to 40 KB back.
        std::mt19937 gen(8);
        std::vector<uint8_t> v(90'000);
@@ -81,13 +89,16 @@ const Bytes kStreams[] = {
          const auto kind = gen() % 3;
          const std::size_t distance = 1 + gen() % 40'000;
          for (std::size_t k = 1 + gen() % 600; k > 0 && i < v.size(); --k, ++i) {
-           if (kind == 0 || i < distance) v[i] = static_cast<uint8_t>(gen() % 5);
-           else v[i] = v[i - (kind == 1 ? 1 : distance)];
+           if (kind == 0 || i < distance)
+             v[i] = static_cast<uint8_t>(gen() % 5);
+           else
+             v[i] = v[i - (kind == 1 ? 1 : distance)];
          }
        }
        return v;
      }},
-    {"EveryMatchLength", [] {
+    {"EveryMatchLength",
+     [] {
        std::vector<uint8_t> v;
        for (int len = 3; len <= 258; ++len) {
          for (int k = 0; k < len; ++k) v.push_back(static_cast<uint8_t>(len));
@@ -112,7 +123,9 @@ TEST_P(Deflate, InflatesToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Deflate, ::testing::ValuesIn(kStreams),
-                         [](const ::testing::TestParamInfo<Bytes>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Bytes>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(DeflateSize, RunsAndRepeatsTakeLittle) {
   EXPECT_LT(pc::zlib_compress(std::vector<uint8_t>(200'000, 0)).size(), 300U);
@@ -180,7 +193,8 @@ class EncodeIndexedPng : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncodeIndexedPng, DecodesToTheSamePixelsAndPalette) {
   const Case c = GetParam();
-  const uint8_t palette[4][3] = {{0, 0, 0}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}};
+  const uint8_t palette[4][3] = {
+      {0, 0, 0}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}};
   std::vector<uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height);
   for (std::size_t k = 0; k < pixels.size(); ++k) {
     pixels[k] = static_cast<uint8_t>((k * 7 + k / 13) % static_cast<std::size_t>(c.colours));
@@ -189,12 +203,14 @@ TEST_P(EncodeIndexedPng, DecodesToTheSamePixelsAndPalette) {
              std::span<const uint8_t[3]>(palette, static_cast<std::size_t>(c.colours)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EncodeIndexedPng,
-    ::testing::Values(Case{"GraphicsScreen", 320, 200, 4}, Case{"TextScreen", 640, 200, 2},
-                      Case{"LargerThanTheWindow", 400, 400, 4}, Case{"OnePixel", 1, 1, 1},
-                      Case{"OneColumn", 1, 300, 3}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EncodeIndexedPng,
+                         ::testing::Values(Case{"GraphicsScreen", 320, 200, 4},
+                                           Case{"TextScreen", 640, 200, 2},
+                                           Case{"LargerThanTheWindow", 400, 400, 4},
+                                           Case{"OnePixel", 1, 1, 1}, Case{"OneColumn", 1, 300, 3}),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The game's screens as the shown screen, and the most their files may take.
 struct ScreenCase {
@@ -204,42 +220,56 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {"TextScreenLoading", [] {
+    {"TextScreenLoading",
+     [] {
        pc::printf("\n Aguarge o carregamento dos desenhos...");
        pc::printf("\n Carregamento concluido");
        pc::printf("\n Aperte qualquer tecla para iniciar");
-     }, 2'000},
-    {"TextScreenFull", [] {
+     },
+     2'000},
+    {"TextScreenFull",
+     [] {
        for (int k = 0; k < 25; ++k) {
          pc::printf("\n Aguarge o carregamento dos desenhos... Carregamento concluido 0123456789");
        }
-     }, 12'000},
+     },
+     12'000},
     {"Black", [] { velnox_test::open_graphics(); }, 300},
-    {"Values", [] {
+    {"Values",
+     [] {
        velnox_test::open_graphics();
        velnox_test::load_built_sprites();
        velnox::vals();
-     }, 4'000},
-    {"Instructions", [] {
+     },
+     4'000},
+    {"Instructions",
+     [] {
        velnox_test::open_graphics();
        velnox::Instruc();
-     }, 6'000},
-    {"Playfield", [] {
+     },
+     6'000},
+    {"Playfield",
+     [] {
        velnox_test::open_graphics();
        velnox::Phase();
-     }, 4'000},
-    {"Title", [] {
+     },
+     4'000},
+    {"Title",
+     [] {
        velnox_test::open_graphics();
        velnox::intro_title();
-     }, 6'000},
-    {"Noise", [] {
+     },
+     6'000},
+    {"Noise",
+     [] {
        // No game screen is this busy: 2 bits a pixel is all it can take.
        velnox_test::open_graphics();
        std::mt19937 gen(7);
        for (int y = 0; y < gfx::kHeight; ++y) {
          for (int x = 0; x < gfx::kWidth; ++x) gfx::putpixel(x, y, static_cast<int>(gen() % 4));
        }
-     }, 20'000},
+     },
+     20'000},
 };
 
 class ShownScreenPng : public ::testing::TestWithParam<ScreenCase> {};
@@ -255,7 +285,9 @@ TEST_P(ShownScreenPng, DecodesToTheScreenInAFewKilobytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShownScreenPng, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ScreenCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(EncodeIndexedPngRefuses, PicturesThatWouldMakeABadFile) {
   const uint8_t grey[2][3] = {{0, 0, 0}, {0xAA, 0xAA, 0xAA}};

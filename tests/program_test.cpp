@@ -29,7 +29,6 @@ using velnox_test::read_text;
 
 class Program : public ::testing::Test {
  protected:
-
   // Runs the program in the test's own folder with these arguments (already
   // quoted where needed).
   Outcome run(const std::string& args) { return velnox_test::run_built_program(dir_, args); }
@@ -82,9 +81,11 @@ TEST_F(Program, SkipIntroGoesFromTheLoadingStraightToTheValuesScreen) {
 // A record's first line is an item that makes the replay skip the intro (or
 // play it) as the run did: with or without the option, the same run.
 TEST_F(Program, RecordOfARunWithoutTheIntroSaysSoAndReplaysTheSame) {
-  write("play.txt", "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\n"
-                    "hold rshift 40\nhold alt 30\nhold lshift 60\n");
-  const Outcome first = run("--headless --skip-intro --script play.txt --record r.txt --trace a.tsv");
+  write("play.txt",
+        "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\n"
+        "hold rshift 40\nhold alt 30\nhold lshift 60\n");
+  const Outcome first =
+      run("--headless --skip-intro --script play.txt --record r.txt --trace a.tsv");
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string record = read_text(dir_ / "r.txt");
   EXPECT_EQ(record.substr(0, record.find('\n')),
@@ -105,13 +106,15 @@ TEST_F(Program, RecordOfARunWithTheIntroIsNotPlayedWithoutIt) {
   ASSERT_EQ(run("--headless --script play.txt --record r.txt").status, 0);
   const Outcome replay = run("--headless --skip-intro --script r.txt");
   EXPECT_EQ(replay.status, 2);
-  EXPECT_EQ(replay.err, "velnox: r.txt: the script plays the intro; it cannot be played with --skip-intro\n");
+  EXPECT_EQ(replay.err,
+            "velnox: r.txt: the script plays the intro; it cannot be played with --skip-intro\n");
   EXPECT_EQ(replay.out, "");
 }
 
 // A byte order mark, as some editors begin a file, is skipped.
 TEST_F(Program, ScriptWithAByteOrderMarkPlaysAsWithout) {
-  const std::string script = "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\nhold rshift 40\n";
+  const std::string script =
+      "key space\nkey space\nkey 3\nkey space\nkey 2\nkey space\nkey space\nhold rshift 40\n";
   write("plain.txt", script);
   write("marked.txt", "\xEF\xBB\xBF" + script);
   ASSERT_EQ(run("--headless --skip-intro --script plain.txt --trace a.tsv").status, 0);
@@ -166,8 +169,8 @@ TEST_F(Program, CtrlCAtTheFirstKeyWaitEndsWithStatusZeroAndTheShots) {
 // the verdict.
 TEST_F(Program, KeysForEveryWaitRunFromTheLoadingToTheEndOfAGame) {
   std::string script;
-  for (const char* k : {"space", "space", "space", "space", "space", "1", "space", "1", "space",
-                        "space", "space"})
+  for (const char* k :
+       {"space", "space", "space", "space", "space", "1", "space", "1", "space", "space", "space"})
     script += std::string("key ") + k + "\n";
   write("s.txt", script);
   const Outcome r = run("--headless --script s.txt --shots shots");
@@ -268,12 +271,10 @@ TEST_F(Program, VersionAndHelp) {
   EXPECT_EQ(r.err, "");
 }
 
-
 // The built program with bad files on its command line: record and trace
 // files that cannot be written, a record cut off at any byte and played
 // again, a binary script, and a clock at its largest.
 namespace bad_files {
-
 
 namespace fs = std::filesystem;
 using velnox_test::kLoadingLines;
@@ -291,7 +292,9 @@ class BadProgramFiles : public ::testing::Test {
                                                  "hold alt 40\nhold rshift 30\nhold lshift+alt 9\n"
                                                  "key space\n");
   }
-  ProgramOutcome run(const std::string& args) { return velnox_test::run_built_program(scratch_.work(), args); }
+  ProgramOutcome run(const std::string& args) {
+    return velnox_test::run_built_program(scratch_.work(), args);
+  }
   Scratch scratch_;
 };
 
@@ -316,8 +319,8 @@ TEST_F(BadProgramFiles, RecordCutOffAtAnyByteIsAScriptOrNamesItsLine) {
   EXPECT_GT(refused, 0) << "a cut inside an item's word is refused";
   // Played again by the program: a cut record ends cleanly, a refused one
   // ends at once with its message.
-  for (const std::size_t n : {record.size() / 3, record.size() / 2, record.size() - 1, refused_at.front(),
-                              refused_at.back()}) {
+  for (const std::size_t n : {record.size() / 3, record.size() / 2, record.size() - 1,
+                              refused_at.front(), refused_at.back()}) {
     SCOPED_TRACE(n);
     write_text(scratch_.work() / "cut.txt", record.substr(0, n));
     pc::Script script;

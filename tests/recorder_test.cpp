@@ -38,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeader = "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
+const std::string kHeader =
+    "intro play  # VELNOX record: velnox --headless --script FILE plays it again\n";
 
 using velnox_test::read_text;
 
@@ -208,7 +209,8 @@ TEST_F(RecorderTest, PipeGetsTheSameRecordWhenEachItemIsDone) {
   std::string received;
   std::thread reader([&] {
     char buf[4096];
-    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;)
+      received.append(buf, static_cast<std::size_t>(n));
     ::close(in);
   });
   pc::Recorder r;

@@ -68,6 +68,8 @@ TEST_P(RowVersions, StampEveryChangedRowAndNoneOutOfReach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowVersions, ::testing::ValuesIn(kDrawings),
-                         [](const ::testing::TestParamInfo<Drawing>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Drawing>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

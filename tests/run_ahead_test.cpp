@@ -154,8 +154,11 @@ TEST_F(RunAheadTime, WaitsRunAheadOnlyUpToTheLead) {
     unsigned ms;
     bool sleeps;
   };
-  const std::vector<Case> cases = {
-      {kRefresh, 16, false}, {kRefresh, 17, true}, {0, 1, true}, {8 * kMs, 8, false}, {8 * kMs, 9, true}};
+  const std::vector<Case> cases = {{kRefresh, 16, false},
+                                   {kRefresh, 17, true},
+                                   {0, 1, true},
+                                   {8 * kMs, 8, false},
+                                   {8 * kMs, 9, true}};
   for (const Case& c : cases) {
     pc::RunAhead r(c.lead);
     r.start(0);

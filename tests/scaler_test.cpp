@@ -77,7 +77,9 @@ class ScalerFrames : public ::testing::TestWithParam<Frame> {
     const pc::ViewLayout& v = scaler.layout();
     const Tap tx = tap(x, v.frame_w, f.src_w, v.crisp_w);
     const Tap ty = tap(y, v.frame_h, f.src_h, v.crisp_h);
-    auto at = [&](int sx, int sy) { return kPalette[src[static_cast<std::size_t>(sy * f.src_w + sx)] & 3]; };
+    auto at = [&](int sx, int sy) {
+      return kPalette[src[static_cast<std::size_t>(sy * f.src_w + sx)] & 3];
+    };
     const uint32_t top = mix(at(tx.a, ty.a), at(tx.b, ty.a), tx.w);
     const uint32_t bottom = mix(at(tx.a, ty.b), at(tx.b, ty.b), tx.w);
     return mix(top, bottom, ty.w);
@@ -88,7 +90,8 @@ class ScalerFrames : public ::testing::TestWithParam<Frame> {
     const pc::ViewLayout& v = scaler.layout();
     for (int y = 0; y < v.frame_h; ++y) {
       for (int x = 0; x < v.frame_w; ++x) {
-        const uint32_t got = out[static_cast<std::size_t>((v.frame_y + y) * f.out_w + v.frame_x + x)];
+        const uint32_t got =
+            out[static_cast<std::size_t>((v.frame_y + y) * f.out_w + v.frame_x + x)];
         if (got != expected(x, y)) return "at " + std::to_string(x) + "," + std::to_string(y);
       }
     }
@@ -121,7 +124,8 @@ TEST_P(ScalerFrames, APartDrawnAfterAChangeMatchesTheWholeDrawnAnew) {
     for (int y = 0; y < f.src_h; ++y) {
       for (int x = 0; x < f.src_w; ++x) {
         if (x < p.x0 || x > p.x1 || y < p.y0 || y > p.y1) {
-          src[static_cast<std::size_t>(y * f.src_w + x)] = before[static_cast<std::size_t>(y * f.src_w + x)];
+          src[static_cast<std::size_t>(y * f.src_w + x)] =
+              before[static_cast<std::size_t>(y * f.src_w + x)];
         }
       }
     }

@@ -12,7 +12,9 @@ using velnox_test::count_pixels;
 using velnox_test::Headless;
 
 // Ink of colour 1 in columns [left, right] of the rows [top, bottom].
-bool ink(int left, int top, int right, int bottom) { return count_pixels(left, top, right, bottom, 1) > 0; }
+bool ink(int left, int top, int right, int bottom) {
+  return count_pixels(left, top, right, bottom, 1) > 0;
+}
 
 // The leftmost and rightmost columns with ink in the rows [top, bottom].
 std::pair<int, int> span_of(int top, int bottom) {
@@ -79,9 +81,9 @@ struct Justification {
 };
 
 TEST(Instruc, PutsBackTheJustificationItFound) {
-  for (const Justification j : {Justification{gfx::kLeftText, gfx::kTopText},
-                                Justification{gfx::kCenterText, 1},
-                                Justification{gfx::kRightText, gfx::kBottomText}}) {
+  for (const Justification j :
+       {Justification{gfx::kLeftText, gfx::kTopText}, Justification{gfx::kCenterText, 1},
+        Justification{gfx::kRightText, gfx::kBottomText}}) {
     Headless pc("key a\n");
     velnox_test::open_graphics();
     gfx::settextstyle(3, 1, 2);

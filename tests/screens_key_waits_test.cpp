@@ -23,8 +23,8 @@ struct KeyWaitRow {
   const char* script;  // the keys, ending with the Ctrl-C
   bool graphics;       // graphics open on entry
   void (*screen)();
-  int keys_read;                // codes taken before the end
-  void (*check)() = nullptr;    // what else holds at the end
+  int keys_read;              // codes taken before the end
+  void (*check)() = nullptr;  // what else holds at the end
 };
 
 // A playfield-like screen for the final key: frame, black field.
@@ -71,6 +71,8 @@ TEST_P(CtrlCAtKeyWait, EndsTheProgramWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CtrlCAtKeyWait, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<KeyWaitRow>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<KeyWaitRow>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

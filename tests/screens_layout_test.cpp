@@ -81,7 +81,8 @@ Item centred(int font, int size, int y, std::string s) {
   return {s, [=](int dx, int dy) {
             gfx::settextstyle(font, 0, size);
             gfx::settextjustify(gfx::kLeftText, gfx::kTopText);
-            const auto x = static_cast<int16_t>(static_cast<int16_t>(gfx::getmaxx() - gfx::textwidth(s.c_str())) / 2);
+            const auto x = static_cast<int16_t>(
+                static_cast<int16_t>(gfx::getmaxx() - gfx::textwidth(s.c_str())) / 2);
             gfx::outtextxy(x + dx, y + dy, s.c_str());
           }};
 }
@@ -89,7 +90,8 @@ Item centred(int font, int size, int y, std::string s) {
 Item picture(int k, int x, int y) {
   return {"picture " + std::to_string(k), [=](int dx, int dy) {
             gfx::putimage(x + dx, y + dy,
-                          std::span<const uint8_t>(velnox::draw + k * velnox::kImageBytes, velnox::kImageBytes),
+                          std::span<const uint8_t>(velnox::draw + k * velnox::kImageBytes,
+                                                   velnox::kImageBytes),
                           gfx::kCopyPut);
           }};
 }
@@ -101,11 +103,11 @@ int text_height(int font, int size) {
 
 struct Screen {
   std::string name;
-  std::string keys;                        // script that brings it to its last key wait
-  int status;                              // of the run up to there: 0 at a key wait, -1 none
-  std::function<void()> run;               // the screen itself
+  std::string keys;           // script that brings it to its last key wait
+  int status;                 // of the run up to there: 0 at a key wait, -1 none
+  std::function<void()> run;  // the screen itself
   std::function<std::vector<Item>()> items;
-  std::function<bool(int, int)> is_ink;    // what counts as drawn on the real screen
+  std::function<bool(int, int)> is_ink;  // what counts as drawn on the real screen
 };
 
 // Whether some ink pixel of a lies on or next to (8 neighbours) one of b.
@@ -127,7 +129,8 @@ bool not_black(int x, int y) { return gfx::getpixel(x, y) != 0; }
 
 std::vector<Screen> screens() {
   std::vector<Screen> list;
-  list.push_back({"values", "", 0, velnox::vals, [] {
+  list.push_back({"values", "", 0, velnox::vals,
+                  [] {
                     return std::vector<Item>{
                         centred(0, 1, 10, "Personagens e valores :"),
                         picture(0, 10, 40),
@@ -144,7 +147,8 @@ std::vector<Screen> screens() {
                     };
                   },
                   not_black});
-  list.push_back({"speed", "key 2\n", 0, velnox::Veloc, [] {
+  list.push_back({"speed", "key 2\n", 0, velnox::Veloc,
+                  [] {
                     return std::vector<Item>{
                         centred(1, 1, 20, "Selecione a velocidade"),
                         at(1, 1, 15, 40, "1. Lento"),
@@ -154,7 +158,8 @@ std::vector<Screen> screens() {
                     };
                   },
                   not_black});
-  list.push_back({"difficulty", "key 1\n", 0, velnox::Dific, [] {
+  list.push_back({"difficulty", "key 1\n", 0, velnox::Dific,
+                  [] {
                     return std::vector<Item>{
                         centred(4, 4, 20, "Escolha a dificuldade"),
                         at(4, 4, 20, 60, "1. Facil"),
@@ -163,16 +168,25 @@ std::vector<Screen> screens() {
                     };
                   },
                   not_black});
-  list.push_back({"instructions", "", 0, velnox::Instruc, [] {
+  list.push_back({"instructions", "", 0, velnox::Instruc,
+                  [] {
                     const char* body[] = {
-                        "Seu objetivo e' destruir as naves",      "inimigas que sobrevoam sobre voce.",
-                        ".Para isso voce dispoe de um canhao",    " de longo alcance. Aperte <ALT> p/ ",
-                        "atirar. Utilize tambem as teclas",       "SHIFT para se mover.Se destruir o",
-                        "(P) obtera mais dois tiros extras.",     "Ha', entretanto, um porem... se 5 ",
-                        "naves descerem para o fim da tela...",   "GAME OVER!! Tem um indicador abaixo ",
-                        "que indica as naves que desceram,so",    "que ao contrario... Assim se tem 2 ",
-                        "naves significa que 3 ja desceram...",   "De vez em quando esse simbolo cai na",
-                        "tela. Se destrui-lo, voce \"ganha\" 3 vi-", "das extras. Tem tambem um (B) que da ",
+                        "Seu objetivo e' destruir as naves",
+                        "inimigas que sobrevoam sobre voce.",
+                        ".Para isso voce dispoe de um canhao",
+                        " de longo alcance. Aperte <ALT> p/ ",
+                        "atirar. Utilize tambem as teclas",
+                        "SHIFT para se mover.Se destruir o",
+                        "(P) obtera mais dois tiros extras.",
+                        "Ha', entretanto, um porem... se 5 ",
+                        "naves descerem para o fim da tela...",
+                        "GAME OVER!! Tem um indicador abaixo ",
+                        "que indica as naves que desceram,so",
+                        "que ao contrario... Assim se tem 2 ",
+                        "naves significa que 3 ja desceram...",
+                        "De vez em quando esse simbolo cai na",
+                        "tela. Se destrui-lo, voce \"ganha\" 3 vi-",
+                        "das extras. Tem tambem um (B) que da ",
                         "1000 pontos se voce destrui-lo",
                     };
                     std::vector<Item> items{
@@ -182,14 +196,15 @@ std::vector<Screen> screens() {
                       items.push_back(text(0, 0, 1, gfx::kLeftText, gfx::kBottomText, 2, y, line));
                       y += 8;
                     }
-                    items.push_back(
-                        text(0, 0, 1, gfx::kLeftText, gfx::kBottomText, 42, 156, "B O A   S O R T E   ! ! !"));
+                    items.push_back(text(0, 0, 1, gfx::kLeftText, gfx::kBottomText, 42, 156,
+                                         "B O A   S O R T E   ! ! !"));
                     items.push_back(text(0, 0, 1, gfx::kCenterText, gfx::kBottomText, 160, 170,
                                          "Pressione qualquer tecla para comecar..."));
                     return items;
                   },
                   not_black});
-  list.push_back({"playfield", "", -1, velnox::Phase, [] {
+  list.push_back({"playfield", "", -1, velnox::Phase,
+                  [] {
                     return std::vector<Item>{
                         text(1, 1, 2, gfx::kLeftText, gfx::kTopText, 270, 0, "KVO TARVELMONDI"),
                         text(4, 1, 2, gfx::kLeftText, gfx::kTopText, 290, 0, "30 anos"),
@@ -202,7 +217,8 @@ std::vector<Screen> screens() {
                     const bool playfield = x >= 10 && x <= 240 && y >= 10 && y <= 160;
                     return !playfield && gfx::getpixel(x, y) == 0;
                   }});
-  list.push_back({"credits", "", 0, velnox::intro_credits, [] {
+  list.push_back({"credits", "", 0, velnox::intro_credits,
+                  [] {
                     const int h = text_height(4, 2);
                     return std::vector<Item>{
                         centred(4, 2, 40, "Quelvarindo"),
@@ -212,7 +228,8 @@ std::vector<Screen> screens() {
                     };
                   },
                   not_black});
-  list.push_back({"title", "", 0, velnox::intro_title, [] {
+  list.push_back({"title", "", 0, velnox::intro_title,
+                  [] {
                     const int h = text_height(1, 5);
                     const int h8 = text_height(0, 1);
                     return std::vector<Item>{
@@ -248,7 +265,8 @@ TEST_P(Layout, EveryItemWholeOnTheScreenAndNoneOverlapping) {
   }
   std::vector<uint8_t> real(gfx::kWidth * gfx::kHeight);
   for (int y = 0; y < gfx::kHeight; ++y) {
-    for (int x = 0; x < gfx::kWidth; ++x) real[static_cast<std::size_t>(y * gfx::kWidth + x)] = screen.is_ink(x, y);
+    for (int x = 0; x < gfx::kWidth; ++x)
+      real[static_cast<std::size_t>(y * gfx::kWidth + x)] = screen.is_ink(x, y);
   }
 
   const std::vector<Item> items = screen.items();
@@ -288,15 +306,17 @@ TEST_P(Layout, EveryItemWholeOnTheScreenAndNoneOverlapping) {
     for (std::size_t b = a + 1; b < items.size(); ++b) {
       if (!inks[a].meets(inks[b])) continue;
       EXPECT_FALSE(touch(masks[a], masks[b]))
-          << "\"" << items[a].what << "\" touches \"" << items[b].what << "\": rows " << inks[a].top << ".."
-          << inks[a].bottom << " and " << inks[b].top << ".." << inks[b].bottom << ", columns " << inks[a].left
-          << ".." << inks[a].right << " and " << inks[b].left << ".." << inks[b].right;
+          << "\"" << items[a].what << "\" touches \"" << items[b].what << "\": rows " << inks[a].top
+          << ".." << inks[a].bottom << " and " << inks[b].top << ".." << inks[b].bottom
+          << ", columns " << inks[a].left << ".." << inks[a].right << " and " << inks[b].left
+          << ".." << inks[b].right;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Layout, ::testing::Range(0, 7), [](const ::testing::TestParamInfo<int>& p) {
-  return screens()[static_cast<std::size_t>(p.param)].name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, Layout, ::testing::Range(0, 7),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return screens()[static_cast<std::size_t>(p.param)].name;
+                         });
 
 }  // namespace

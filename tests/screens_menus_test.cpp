@@ -36,13 +36,36 @@ struct Menu {
 };
 
 const Menu kMenus[] = {
-    {"speed", velnox::Veloc, &velnox::gr,
-     {{"1", 60}, {"2", 30}, {"3", 10}, {"0", 30}, {"4", 30}, {"a", 30},
-      {"L", 30}, {"enter", 30}, {"esc", 30}, {"space", 30}, {"ctrl-c", 30}},
-     "key a\nkey 2\nkey a\n", 4, "key up\nkey 2\nkey a\n", 30, 95, 130},
-    {"difficulty", velnox::Dific, &velnox::df,
+    {"speed",
+     velnox::Veloc,
+     &velnox::gr,
+     {{"1", 60},
+      {"2", 30},
+      {"3", 10},
+      {"0", 30},
+      {"4", 30},
+      {"a", 30},
+      {"L", 30},
+      {"enter", 30},
+      {"esc", 30},
+      {"space", 30},
+      {"ctrl-c", 30}},
+     "key a\nkey 2\nkey a\n",
+     4,
+     "key up\nkey 2\nkey a\n",
+     30,
+     95,
+     130},
+    {"difficulty",
+     velnox::Dific,
+     &velnox::df,
      {{"1", 0}, {"2", 1}, {"3", 0}, {"0", 0}, {"d", 0}, {"enter", 0}, {"ctrl-c", 0}},
-     "key a\n", 2, "key right\n", 0, 125, 136},
+     "key a\n",
+     2,
+     "key right\n",
+     0,
+     125,
+     136},
 };
 
 class Menus : public ::testing::TestWithParam<Menu> {};
@@ -57,7 +80,8 @@ TEST_P(Menus, KeyChoosesTheValue) {
     // Ctrl-C at the choice is an ordinary key: the run goes on.
     EXPECT_EQ(pc.run(m.screen), -1) << c.key;
     EXPECT_EQ(*m.chosen, c.value) << c.key;
-    EXPECT_EQ(velnox::df, m.chosen == &velnox::df ? c.value : 1) << c.key << ": the difficulty chosen";
+    EXPECT_EQ(velnox::df, m.chosen == &velnox::df ? c.value : 1)
+        << c.key << ": the difficulty chosen";
     EXPECT_EQ(pc.keys_read(), m.keys_read) << c.key;
   }
 }
@@ -88,7 +112,9 @@ TEST_P(Menus, PromptComesOnlyAfterTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Menus, ::testing::ValuesIn(kMenus),
-                         [](const ::testing::TestParamInfo<Menu>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Menu>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(Veloc, DrawsInTheColourInForce) {
   Headless pc("key 1\nkey a\nkey 1\nkey a\n");

@@ -66,25 +66,24 @@ TEST(Gprintf, LeavesItsStyleSelectedAndTouchesNoColourOrJustification) {
   EXPECT_EQ(gfx::getcolor(), 2);
   EXPECT_EQ(w, gfx::textwidth("anos"));
   EXPECT_GT(velnox_test::count_pixels(0, 0, 319, 199, 2), 0);
-  EXPECT_EQ(velnox_test::count_pixels(0, 0, 319, 199, 0) + velnox_test::count_pixels(0, 0, 319, 199, 2),
-            320 * 200);
+  EXPECT_EQ(
+      velnox_test::count_pixels(0, 0, 319, 199, 0) + velnox_test::count_pixels(0, 0, 319, 199, 2),
+      320 * 200);
 }
 
 // Pause: the script's keys, what Pause did with them.
 struct KeyWait {
   const char* script;
-  int status;      // of the first Pause: -1 returned, 0 ended the program
-  int keys_read;   // codes taken by it
+  int status;     // of the first Pause: -1 returned, 0 ended the program
+  int keys_read;  // codes taken by it
 };
 
 TEST(Pause, OneKeyEndsTheWaitAndCtrlCEndsTheProgram) {
   const KeyWait cases[] = {
-      {"key a", -1, 1},
-      {"key enter", -1, 1},
-      {"key up", -1, 2},      // extended: 0 and its second code, both taken
-      {"key f1", -1, 2},
-      {"key ctrl-c", 0, 1},
-      {"key ctrl-2", 0, 2},   // 0 followed by 3
+      {"key a", -1, 1},     {"key enter", -1, 1},
+      {"key up", -1, 2},  // extended: 0 and its second code, both taken
+      {"key f1", -1, 2},    {"key ctrl-c", 0, 1},
+      {"key ctrl-2", 0, 2},  // 0 followed by 3
   };
   for (const KeyWait& c : cases) {
     Headless pc(std::string(c.script) + "\nkey z\n");

@@ -57,24 +57,24 @@ TEST(Script, ByteOrderMarkAndIntroItemBeforeTheFirstInput) {
 TEST(Script, ReadsEveryItemIntoItsStream) {
   pc::Script s;
   std::string error;
-  ASSERT_TRUE(pc::parse_script(
-      "# a comment\n"
-      "\n"
-      "   key a   # comment after an item\n"
-      "key #\n"
-      "hold rshift+alt 30\n"
-      "line AB # typed too\n"
-      "time 1234567\n"
-      "key up\r\n"
-      "line\n"
-      "hold none 2\n"
-      "\t key ENTER\n"
-      "line  two\n"
-      "time 0",
-      s, error))
+  ASSERT_TRUE(
+      pc::parse_script("# a comment\n"
+                       "\n"
+                       "   key a   # comment after an item\n"
+                       "key #\n"
+                       "hold rshift+alt 30\n"
+                       "line AB # typed too\n"
+                       "time 1234567\n"
+                       "key up\r\n"
+                       "line\n"
+                       "hold none 2\n"
+                       "\t key ENTER\n"
+                       "line  two\n"
+                       "time 0",
+                       s, error))
       << error;
-  std::vector<int> want = {'a', '#', 'A', 'B', ' ', '#', ' ', 't', 'y', 'p', 'e', 'd', ' ',
-                           't', 'o', 'o', 13, 1072, 13, 13, ' ', 't', 'w', 'o', 13};
+  std::vector<int> want = {'a', '#', 'A', 'B', ' ',  '#', ' ', 't', 'y', 'p', 'e', 'd', ' ',
+                           't', 'o', 'o', 13,  1072, 13,  13,  ' ', 't', 'w', 'o', 13};
   EXPECT_EQ(codes(s), want);
   ASSERT_EQ(s.holds.size(), 2u);
   EXPECT_EQ(s.holds[0].flags, 0x09);
@@ -114,9 +114,10 @@ TEST(Script, FlagNames) {
 TEST(Script, RecordAndCarryItemsBeforeTheInput) {
   pc::Script s;
   std::string error;
-  ASSERT_TRUE(pc::parse_script("intro skip\n# kept\nrecord 12300 A C\ncarry xp 152 yp 16.5 xb -3\n"
-                               "key space\n",
-                               s, error))
+  ASSERT_TRUE(
+      pc::parse_script("intro skip\n# kept\nrecord 12300 A C\ncarry xp 152 yp 16.5 xb -3\n"
+                       "key space\n",
+                       s, error))
       << error;
   ASSERT_TRUE(s.record);
   EXPECT_EQ(s.record->score, 12300.0f);
@@ -152,42 +153,55 @@ TEST_P(ScriptErrors, NameTheLineAndKeepNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptErrors,
-    ::testing::Values(BadScript{"record_after_a_key", "key a\nrecord 5000 QEV\n", "line 2: record comes before every key"},
-                      BadScript{"record_twice", "record 1 A\nrecord 2 B\n", "line 2: record is given more than once"},
-                      BadScript{"record_without_score", "record\n", "line 1: record needs a score"},
-                      BadScript{"record_negative", "record -5 QEV\n", "line 1: record needs a score"},
-                      BadScript{"record_huge", "record 99999999999 QEV\n", "line 1: record needs a score"},
-                      BadScript{"record_long_name", "record 5000 QEVX\n", "line 1: record's name has more than 3"},
-                      BadScript{"record_name_with_tab", "record 5000 A\tB\n", "line 1: record's name holds a character"},
-                      BadScript{"carry_unknown_name", "carry xa 3\n", "line 1: carry names no such variable"},
-                      BadScript{"carry_twice", "carry xp 3 xp 4\n", "line 1: carry names \"xp\" more than once"},
-                      BadScript{"carry_fraction_of_a_whole", "carry xv 3.5\n", "line 1: carry needs a whole number"},
-                      BadScript{"carry_without_value", "carry yb\n", "line 1: carry needs a number"},
-                      BadScript{"carry_empty", "carry\n", "line 1: carry needs a name and a value"},
-                      BadScript{"carry_after_a_hold", "hold none 1\ncarry xp 1\n", "line 2: carry comes before"},
-                      BadScript{"unknown_item", "jump 3\n", "line 1: unknown item \"jump\""},
-                      BadScript{"item_in_capitals", "key a\n\nKEY b\n", "line 3: unknown item \"KEY\""},
-                      BadScript{"key_without_argument", "key a\nkey\n", "line 2: \"key\" needs an argument"},
-                      BadScript{"unknown_key_name", "key f11\n", "line 1: unknown key \"f11\""},
-                      BadScript{"two_letters_as_key", "key ab\n", "line 1: unknown key \"ab\""},
-                      BadScript{"key_with_two_arguments", "key a b\n", "line 1: unexpected \"b\" after \"key\""},
-                      BadScript{"hold_with_one_argument", "hold alt\n", "line 1: \"hold\" needs two arguments"},
-                      BadScript{"unknown_flags", "hold shift 3\n", "line 1: unknown flags \"shift\""},
-                      BadScript{"hold_count_zero", "hold alt 0\n", "line 1: hold needs a count"},
-                      BadScript{"intro_after_an_item", "key a\nintro skip\n", "line 2: intro comes before every other item"},
-                      BadScript{"intro_twice", "intro skip\nintro play\n", "line 2: intro comes before every other item"},
-                      BadScript{"intro_with_another_word", "intro maybe\n", "line 1: intro needs skip or play"},
-                      BadScript{"byte_order_mark_past_the_start", "key a\n\xEF\xBB\xBFkey b\n", "line 2: unknown item"},
-                      BadScript{"hold_count_negative", "hold alt -2\n", "line 1: hold needs a count"},
-                      BadScript{"hold_count_with_letter", "hold alt 3x\n", "line 1: hold needs a count"},
-                      BadScript{"hold_count_too_large", "hold alt 99999999999999999999\n", "line 1: hold needs a count"},
-                      BadScript{"hold_with_three_arguments", "hold alt 3 4\n", "line 1: unexpected \"4\" after \"hold\""},
-                      BadScript{"time_without_argument", "time\n", "line 1: \"time\" needs an argument"},
-                      BadScript{"time_not_a_number", "time soon\n", "line 1: time needs whole seconds"},
-                      BadScript{"time_negative", "time -5\n", "line 1: time needs whole seconds"},
-                      BadScript{"line_with_tab", "line a\tb\n", "line 1: line text holds a character"},
-                      BadScript{"line_outside_ascii", "line caf\xc3\xa9\n", "line 1: line text holds a character"},
-                      BadScript{"word_too_many_after_crlf", "# ok\nkey a\r\nkey b c\r\n", "line 3: unexpected \"c\""}),
+    ::testing::Values(
+        BadScript{"record_after_a_key", "key a\nrecord 5000 QEV\n",
+                  "line 2: record comes before every key"},
+        BadScript{"record_twice", "record 1 A\nrecord 2 B\n",
+                  "line 2: record is given more than once"},
+        BadScript{"record_without_score", "record\n", "line 1: record needs a score"},
+        BadScript{"record_negative", "record -5 QEV\n", "line 1: record needs a score"},
+        BadScript{"record_huge", "record 99999999999 QEV\n", "line 1: record needs a score"},
+        BadScript{"record_long_name", "record 5000 QEVX\n",
+                  "line 1: record's name has more than 3"},
+        BadScript{"record_name_with_tab", "record 5000 A\tB\n",
+                  "line 1: record's name holds a character"},
+        BadScript{"carry_unknown_name", "carry xa 3\n", "line 1: carry names no such variable"},
+        BadScript{"carry_twice", "carry xp 3 xp 4\n", "line 1: carry names \"xp\" more than once"},
+        BadScript{"carry_fraction_of_a_whole", "carry xv 3.5\n",
+                  "line 1: carry needs a whole number"},
+        BadScript{"carry_without_value", "carry yb\n", "line 1: carry needs a number"},
+        BadScript{"carry_empty", "carry\n", "line 1: carry needs a name and a value"},
+        BadScript{"carry_after_a_hold", "hold none 1\ncarry xp 1\n", "line 2: carry comes before"},
+        BadScript{"unknown_item", "jump 3\n", "line 1: unknown item \"jump\""},
+        BadScript{"item_in_capitals", "key a\n\nKEY b\n", "line 3: unknown item \"KEY\""},
+        BadScript{"key_without_argument", "key a\nkey\n", "line 2: \"key\" needs an argument"},
+        BadScript{"unknown_key_name", "key f11\n", "line 1: unknown key \"f11\""},
+        BadScript{"two_letters_as_key", "key ab\n", "line 1: unknown key \"ab\""},
+        BadScript{"key_with_two_arguments", "key a b\n", "line 1: unexpected \"b\" after \"key\""},
+        BadScript{"hold_with_one_argument", "hold alt\n", "line 1: \"hold\" needs two arguments"},
+        BadScript{"unknown_flags", "hold shift 3\n", "line 1: unknown flags \"shift\""},
+        BadScript{"hold_count_zero", "hold alt 0\n", "line 1: hold needs a count"},
+        BadScript{"intro_after_an_item", "key a\nintro skip\n",
+                  "line 2: intro comes before every other item"},
+        BadScript{"intro_twice", "intro skip\nintro play\n",
+                  "line 2: intro comes before every other item"},
+        BadScript{"intro_with_another_word", "intro maybe\n", "line 1: intro needs skip or play"},
+        BadScript{"byte_order_mark_past_the_start", "key a\n\xEF\xBB\xBFkey b\n",
+                  "line 2: unknown item"},
+        BadScript{"hold_count_negative", "hold alt -2\n", "line 1: hold needs a count"},
+        BadScript{"hold_count_with_letter", "hold alt 3x\n", "line 1: hold needs a count"},
+        BadScript{"hold_count_too_large", "hold alt 99999999999999999999\n",
+                  "line 1: hold needs a count"},
+        BadScript{"hold_with_three_arguments", "hold alt 3 4\n",
+                  "line 1: unexpected \"4\" after \"hold\""},
+        BadScript{"time_without_argument", "time\n", "line 1: \"time\" needs an argument"},
+        BadScript{"time_not_a_number", "time soon\n", "line 1: time needs whole seconds"},
+        BadScript{"time_negative", "time -5\n", "line 1: time needs whole seconds"},
+        BadScript{"line_with_tab", "line a\tb\n", "line 1: line text holds a character"},
+        BadScript{"line_outside_ascii", "line caf\xc3\xa9\n",
+                  "line 1: line text holds a character"},
+        BadScript{"word_too_many_after_crlf", "# ok\nkey a\r\nkey b c\r\n",
+                  "line 3: unexpected \"c\""}),
     [](const ::testing::TestParamInfo<BadScript>& p) { return std::string(p.param.name); });
 
 TEST(ScriptFile, LoadsAFileAndReportsMissingOnes) {
@@ -224,7 +238,8 @@ TEST(BadScript, EmptyBinaryAndOddFilesAreTakenOrNamedInAShortMessage) {
       {"no line end at the end", "key a", nullptr},
       {"binary", binary, "line 1: unknown item \"\\x0B\\xD0"},
       {"NUL inside a key name", std::string("key a\0b\n", 8), "line 1: unknown key \"a\\x00b\""},
-      {"NUL in a line's text", std::string("line ab\0c\n", 10), "line 1: line text holds a character"},
+      {"NUL in a line's text", std::string("line ab\0c\n", 10),
+       "line 1: line text holds a character"},
       {"escape sequence in an item", "\x1b[2Jkey a\n", "line 1: unknown item \"\\x1B[2Jkey\""},
       {"a word of nearly a megabyte", "key " + std::string((1 << 20) - 4, 'x') + "\n",
        "line 1: unknown key \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
@@ -308,7 +323,8 @@ TEST(BadScript, FiftyMegabytesParseInProportionateMemory) {
     pc::Script s;
     std::string error;
     if (!pc::load_script("many.txt", s, error)) _exit(1);
-    if (s.keys.size() != blocks * 8 || s.holds.size() != blocks || s.times.size() != blocks) _exit(2);
+    if (s.keys.size() != blocks * 8 || s.holds.size() != blocks || s.times.size() != blocks)
+      _exit(2);
   });
   ASSERT_GE(many, 0) << "the file of many items was not parsed as it should be";
   // The keys take 2 bytes each; what the parse keeps besides is a few copies.

@@ -44,7 +44,9 @@ struct FlagCase {
 
 class PadFlags : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(PadFlags, HoldTheShiftAndAltBits) { EXPECT_EQ(pc::pad_flags(GetParam().pad), GetParam().flags); }
+TEST_P(PadFlags, HoldTheShiftAndAltBits) {
+  EXPECT_EQ(pc::pad_flags(GetParam().pad), GetParam().flags);
+}
 
 pc::PadState pad(bool left, bool right, int16_t x, bool south, bool east) {
   pc::PadState p;
@@ -58,16 +60,20 @@ pc::PadState pad(bool left, bool right, int16_t x, bool south, bool east) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PadFlags,
-    ::testing::Values(FlagCase{"Nothing", pad(false, false, 0, false, false), 0},
-                      FlagCase{"DpadRightIsRightShift", pad(false, true, 0, false, false), pc::kRightShift},
-                      FlagCase{"DpadLeftIsLeftShift", pad(true, false, 0, false, false), pc::kLeftShift},
-                      FlagCase{"StickRightPastTheDeadZone", pad(false, false, 12000, false, false), pc::kRightShift},
-                      FlagCase{"StickLeftPastTheDeadZone", pad(false, false, -12000, false, false), pc::kLeftShift},
-                      FlagCase{"StickWithinTheDeadZone", pad(false, false, 9000, false, false), 0},
-                      FlagCase{"StickAgainstDpad", pad(false, true, -32768, false, false), pc::kRightShift | pc::kLeftShift},
-                      FlagCase{"SouthFires", pad(false, false, 0, true, false), pc::kAlt},
-                      FlagCase{"EastFires", pad(false, false, 0, false, true), pc::kAlt},
-                      FlagCase{"MoveAndFire", pad(false, true, 0, true, true), pc::kRightShift | pc::kAlt}),
+    ::testing::Values(
+        FlagCase{"Nothing", pad(false, false, 0, false, false), 0},
+        FlagCase{"DpadRightIsRightShift", pad(false, true, 0, false, false), pc::kRightShift},
+        FlagCase{"DpadLeftIsLeftShift", pad(true, false, 0, false, false), pc::kLeftShift},
+        FlagCase{"StickRightPastTheDeadZone", pad(false, false, 12000, false, false),
+                 pc::kRightShift},
+        FlagCase{"StickLeftPastTheDeadZone", pad(false, false, -12000, false, false),
+                 pc::kLeftShift},
+        FlagCase{"StickWithinTheDeadZone", pad(false, false, 9000, false, false), 0},
+        FlagCase{"StickAgainstDpad", pad(false, true, -32768, false, false),
+                 pc::kRightShift | pc::kLeftShift},
+        FlagCase{"SouthFires", pad(false, false, 0, true, false), pc::kAlt},
+        FlagCase{"EastFires", pad(false, false, 0, false, true), pc::kAlt},
+        FlagCase{"MoveAndFire", pad(false, true, 0, true, true), pc::kRightShift | pc::kAlt}),
     [](const ::testing::TestParamInfo<FlagCase>& p) { return std::string(p.param.name); });
 
 struct ButtonCase {
@@ -95,17 +101,18 @@ TEST_P(PadKeys, GiveTheKeyboardsKeysWhileAKeyIsWanted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PadKeys,
-    ::testing::Values(ButtonCase{"StartIsSpace", SDL_CONTROLLER_BUTTON_START, false, false, ' '},
-                      ButtonCase{"SouthIsSpace", SDL_CONTROLLER_BUTTON_A, false, false, ' '},
-                      ButtonCase{"EastIsNoKey", SDL_CONTROLLER_BUTTON_B, false, false, -1},
-                      ButtonCase{"WestIsOne", SDL_CONTROLLER_BUTTON_X, false, false, '1'},
-                      ButtonCase{"NorthIsTwo", SDL_CONTROLLER_BUTTON_Y, false, false, '2'},
-                      ButtonCase{"LeftShoulderIsThree", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false, false, '3'},
-                      ButtonCase{"BackAloneIsNoKey", SDL_CONTROLLER_BUTTON_BACK, false, false, -1},
-                      ButtonCase{"BackAndStartIsCtrlC", SDL_CONTROLLER_BUTTON_START, true, false, 3},
-                      ButtonCase{"StartAtTheNamePromptIsEnter", SDL_CONTROLLER_BUTTON_START, false, true, 13},
-                      ButtonCase{"SouthAtTheNamePromptIsNoKey", SDL_CONTROLLER_BUTTON_A, false, true, -1},
-                      ButtonCase{"WestAtTheNamePromptIsNoKey", SDL_CONTROLLER_BUTTON_X, false, true, -1}),
+    ::testing::Values(
+        ButtonCase{"StartIsSpace", SDL_CONTROLLER_BUTTON_START, false, false, ' '},
+        ButtonCase{"SouthIsSpace", SDL_CONTROLLER_BUTTON_A, false, false, ' '},
+        ButtonCase{"EastIsNoKey", SDL_CONTROLLER_BUTTON_B, false, false, -1},
+        ButtonCase{"WestIsOne", SDL_CONTROLLER_BUTTON_X, false, false, '1'},
+        ButtonCase{"NorthIsTwo", SDL_CONTROLLER_BUTTON_Y, false, false, '2'},
+        ButtonCase{"LeftShoulderIsThree", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false, false, '3'},
+        ButtonCase{"BackAloneIsNoKey", SDL_CONTROLLER_BUTTON_BACK, false, false, -1},
+        ButtonCase{"BackAndStartIsCtrlC", SDL_CONTROLLER_BUTTON_START, true, false, 3},
+        ButtonCase{"StartAtTheNamePromptIsEnter", SDL_CONTROLLER_BUTTON_START, false, true, 13},
+        ButtonCase{"SouthAtTheNamePromptIsNoKey", SDL_CONTROLLER_BUTTON_A, false, true, -1},
+        ButtonCase{"WestAtTheNamePromptIsNoKey", SDL_CONTROLLER_BUTTON_X, false, true, -1}),
     [](const ::testing::TestParamInfo<ButtonCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -62,9 +62,7 @@ class SdlHost : public ::testing::Test {
     ASSERT_NE(window, nullptr);
   }
 
-  void TearDown() override {
-    velnox_test::end_sdl_host(host);
-  }
+  void TearDown() override { velnox_test::end_sdl_host(host); }
 
   void window_event(Uint8 what) { velnox_test::push_window_event(window, what); }
 
@@ -89,8 +87,8 @@ class SdlHost : public ::testing::Test {
     const Uint32 want = SDL_MapRGB(s->format, r, g, b);
     int n = 0;
     for (int y = 0; y < s->h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) +
-                                                         y * s->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < s->w; ++x) n += (row[x] & 0xFFFFFF) == (want & 0xFFFFFF);
     }
     return n;
@@ -121,7 +119,8 @@ TEST_F(SdlHost, OpensAFourByThreeWindowShowingTheTextScreen) {
     grey = window_pixels(0xAA, 0xAA, 0xAA);
     reds = window_pixels(red[0], red[1], red[2]);
     return grey == 0 && std::abs(reds - w * h / 4) <= w * h / 100;
-  })) << grey << " grey pixels, " << reds << " red of " << w * h;
+  })) << grey
+      << " grey pixels, " << reds << " red of " << w * h;
 }
 
 TEST_F(SdlHost, QuitEndsTheRunWithStatusZeroFromAnyWait) {
@@ -159,7 +158,8 @@ TEST_F(SdlHost, StopRequestEndsTheRunWithStatusZeroFromAnyWait) {
     } else {
       // Once the test's thread sleeps in the key wait.
       later = std::thread([] {
-        EXPECT_TRUE(velnox_test::eventually([] { return velnox_test::asleep_waiting(::getpid()); }));
+        EXPECT_TRUE(
+            velnox_test::eventually([] { return velnox_test::asleep_waiting(::getpid()); }));
         pc::request_stop();
       });
     }
@@ -221,8 +221,9 @@ TEST(SdlHostScale, TooLargeAScaleTakesTheLargestThatFitsAndSaysSo) {
   };
   const Case cases[] = {
       {3, false, 960, 720, ""},
-      {4, false, 960, 720, "velnox: --scale 4 makes a 1280 x 960 window, larger than the desktop's "
-                           "1024 x 768; using --scale 3\n"},
+      {4, false, 960, 720,
+       "velnox: --scale 4 makes a 1280 x 960 window, larger than the desktop's "
+       "1024 x 768; using --scale 3\n"},
       {16, true, 960, 600, "velnox: --scale 16 makes a 5120 x 3200 window"},
   };
   for (const Case& c : cases) {
@@ -326,12 +327,12 @@ TEST_F(SdlHost, FlagsComeFromTheHeldKeysAndAllGoOnFocusLoss) {
     uint8_t flags;  // after the step
   };
   const std::vector<Step> steps = {
-      {SDL_SCANCODE_RSHIFT, true, 0x01},  {SDL_SCANCODE_LSHIFT, true, 0x03},
+      {SDL_SCANCODE_RSHIFT, true, 0x01},   {SDL_SCANCODE_LSHIFT, true, 0x03},
       {SDL_SCANCODE_RSHIFT, false, 0x02},  // both held, one let go
-      {SDL_SCANCODE_LCTRL, true, 0x06},   {SDL_SCANCODE_RCTRL, true, 0x06},
+      {SDL_SCANCODE_LCTRL, true, 0x06},    {SDL_SCANCODE_RCTRL, true, 0x06},
       {SDL_SCANCODE_LCTRL, false, 0x06},  // the other CTRL still held
-      {SDL_SCANCODE_RCTRL, false, 0x02},  {SDL_SCANCODE_LALT, true, 0x0A},
-      {SDL_SCANCODE_RALT, true, 0x0A},    {SDL_SCANCODE_LALT, false, 0x0A},
+      {SDL_SCANCODE_RCTRL, false, 0x02},   {SDL_SCANCODE_LALT, true, 0x0A},
+      {SDL_SCANCODE_RALT, true, 0x0A},     {SDL_SCANCODE_LALT, false, 0x0A},
       {SDL_SCANCODE_CAPSLOCK, true, 0x0A},
   };
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -386,7 +387,8 @@ class ScalerTest : public ::testing::Test {
   std::vector<uint8_t> src = std::vector<uint8_t>(320 * 200);
   void SetUp() override {
     for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) src[static_cast<std::size_t>(y * 320 + x)] = static_cast<uint8_t>((x * 7 + y * 3) % 4);
+      for (int x = 0; x < 320; ++x)
+        src[static_cast<std::size_t>(y * 320 + x)] = static_cast<uint8_t>((x * 7 + y * 3) % 4);
     }
   }
 };
@@ -398,7 +400,9 @@ TEST_F(ScalerTest, WholeMultiplesAreNearestNeighbour) {
   s.draw(src.data(), kPal, out.data(), 960, 0, 0, 319, 199);
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 960; ++x) {
-      ASSERT_EQ(out[static_cast<std::size_t>(y * 960 + x)], kPal[src[static_cast<std::size_t>(y / 3 * 320 + x / 3)]]) << x << "," << y;
+      ASSERT_EQ(out[static_cast<std::size_t>(y * 960 + x)],
+                kPal[src[static_cast<std::size_t>(y / 3 * 320 + x / 3)]])
+          << x << "," << y;
     }
   }
 }
@@ -566,9 +570,9 @@ TEST_P(WindowHostWithoutADisplay, EndsWithStatusOneAndSaysTryHeadless) {
   velnox_test::Scratch scratch;
   const std::string err_file = (scratch.work() / "err.txt").string();
   // `timeout` is the failsafe against a program that waits for a key.
-  const std::string command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
-                              GetParam().env + " timeout -s KILL 60 '" VELNOX_PROGRAM
-                              "' --mute </dev/null >/dev/null 2>" + err_file;
+  const std::string command =
+      std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + GetParam().env +
+      " timeout -s KILL 60 '" VELNOX_PROGRAM "' --mute </dev/null >/dev/null 2>" + err_file;
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1) << "137: it waited for a key on an invisible window";

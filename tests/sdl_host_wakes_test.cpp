@@ -87,9 +87,7 @@ class SdlHostVirtualTime : public ::testing::TestWithParam<Stretch> {
     int16_t driver = 1, mode = 0;
     gfx::initgraph(&driver, &mode, "");
   }
-  void TearDown() override {
-    velnox_test::end_sdl_host(host);
-  }
+  void TearDown() override { velnox_test::end_sdl_host(host); }
 };
 
 // Ten seconds of game time of each stretch.

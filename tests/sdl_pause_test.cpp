@@ -111,8 +111,8 @@ class WindowPause : public ::testing::Test {
     const Uint32 want = SDL_MapRGB(s->format, r, g, b) & 0xFFFFFF;
     int n = 0;
     for (int y = 0; y < s->h; ++y) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) +
-                                                         y * s->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < s->w; ++x) n += (row[x] & 0xFFFFFF) == want;
     }
     return n;
@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PauseCase{"PauseKeyInPlay", Where::kPlay, SDL_SCANCODE_PAUSE, nullptr, nullptr, 1, {}},
         PauseCase{"PInPlay", Where::kPlay, SDL_SCANCODE_P, "p", nullptr, 1, {}},
-        PauseCase{"PauseKeyAtAKeyWait", Where::kKeyWait, SDL_SCANCODE_PAUSE, nullptr, nullptr, 1, {'k'}},
+        PauseCase{
+            "PauseKeyAtAKeyWait", Where::kKeyWait, SDL_SCANCODE_PAUSE, nullptr, nullptr, 1, {'k'}},
         PauseCase{"PAtAKeyWaitIsTheGames", Where::kKeyWait, SDL_SCANCODE_P, "p", nullptr, 0, {'p'}},
         PauseCase{"PauseKeyInTheIntro", Where::kIntro, SDL_SCANCODE_PAUSE, nullptr, nullptr, 1, {}},
         PauseCase{"PInTheIntroIsTheGames", Where::kIntro, SDL_SCANCODE_P, "p", nullptr, 0, {'p'}},
@@ -284,8 +285,8 @@ TEST_F(WindowPause, WaitsAfterAPauseLastAsLongAsBefore) {
 // A record made across pauses (the Pause key, P in play, the focus lost)
 // holds no trace of them and plays again headless to the same input.
 TEST_F(WindowPause, ARecordMadeAcrossPausesPlaysAgainHeadless) {
-  const fs::path file =
-      fs::path(::testing::TempDir()) / ("velnox_pause_record_" + std::to_string(::getpid()) + ".txt");
+  const fs::path file = fs::path(::testing::TempDir()) /
+                        ("velnox_pause_record_" + std::to_string(::getpid()) + ".txt");
   config.mute = true;
   open();
   pc::Recorder recorder;
@@ -477,8 +478,8 @@ TEST_F(WindowPause, VolumeAndFullscreenKeysChangeTheSettings) {
     bool mute, fullscreen;
   };
   const Step steps[] = {
-      {SDL_SCANCODE_F9, 20, true, false},  {SDL_SCANCODE_F9, 10, true, false},
-      {SDL_SCANCODE_F9, 0, true, false},   {SDL_SCANCODE_F9, 0, true, false},
+      {SDL_SCANCODE_F9, 20, true, false},   {SDL_SCANCODE_F9, 10, true, false},
+      {SDL_SCANCODE_F9, 0, true, false},    {SDL_SCANCODE_F9, 0, true, false},
       {SDL_SCANCODE_F10, 10, false, false},  // turning it up ends the mute
       {SDL_SCANCODE_F11, 10, false, true},
   };

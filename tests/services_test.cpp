@@ -35,7 +35,9 @@ using velnox_test::Headless;
 using velnox_test::Scratch;
 
 // A file's path in the test's scratch folder.
-std::string in(const Scratch& scratch, const std::string& name) { return (scratch.work() / name).string(); }
+std::string in(const Scratch& scratch, const std::string& name) {
+  return (scratch.work() / name).string();
+}
 
 using velnox_test::write_text;
 
@@ -121,7 +123,8 @@ TEST(TextReadFile, AFileInMemoryStandsInForItsOwnNameUntilForgotten) {
   const std::string path = in(scratch, "held");
   write_text(path, "on disk");
   const std::string held = "in memory";
-  pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
+  pc::set_memory_file(path.c_str(),
+                      {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
   const auto read_all = [](const std::string& name) {
     const int h = pc::open(name.c_str(), 1);
     if (h < 0) return std::string("(none)");
@@ -143,7 +146,8 @@ TEST(TextReadFile, AFileInMemoryStandsInForItsOwnNameUntilForgotten) {
   EXPECT_EQ(read_all(path + "x"), "(none)");
   pc::set_memory_file(nullptr, {});
   EXPECT_EQ(read_all(path), "on disk");
-  pc::set_memory_file(path.c_str(), {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
+  pc::set_memory_file(path.c_str(),
+                      {reinterpret_cast<const unsigned char*>(held.data()), held.size()});
   pc::reset_services();
   EXPECT_EQ(read_all(path), "on disk");
 }
@@ -167,7 +171,8 @@ TEST_P(KeyCodes, GetchGivesThePcCodes) {
     for (std::size_t k = 0; k < c.codes.size(); ++k) got.push_back(pc::getch());
     // Both codes of an extended key come from one entry: the next key follows.
     EXPECT_EQ(pc::getch(), 'z');
-  }), -1);
+  }),
+            -1);
   EXPECT_EQ(got, c.codes);
 }
 
@@ -227,7 +232,8 @@ TEST(KeyBuffer, HoldsFifteenKeysAndDropsMore) {
   // The sixteenth read finds the buffer empty and the script out of keys.
   EXPECT_EQ(pc_box.run([&] {
     for (;;) got.push_back(pc::getch());
-  }), 0);
+  }),
+            0);
   std::vector<int> want;
   for (int k = 0; k < 15; ++k) {
     if (k % 3 == 2) {
@@ -247,7 +253,8 @@ TEST(KeyBuffer, CtrlCIsAnOrdinaryCodeAndClearEmpties) {
   EXPECT_EQ(pc_box.run([&] {
     first = pc::getch();
     second = pc::getch();
-  }), -1);
+  }),
+            -1);
   EXPECT_EQ(first, 3);
   EXPECT_EQ(second, 'q');
   pc::keyboard_push('a', 0);
@@ -324,7 +331,8 @@ TEST(Console, RendersTheTextScreenInTheEightByEightFace) {
   int lit = 0;
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
-      ASSERT_EQ(pixels[static_cast<std::size_t>((16 + r) * 640 + 32 + b)], (glyph[r] >> (7 - b)) & 1);
+      ASSERT_EQ(pixels[static_cast<std::size_t>((16 + r) * 640 + 32 + b)],
+                (glyph[r] >> (7 - b)) & 1);
       lit += (glyph[r] >> (7 - b)) & 1;
     }
   }
@@ -409,7 +417,8 @@ TEST(Console, GetsBackspaceOnAnEmptyLineAndTinyBuffers) {
   EXPECT_EQ(pc_box.run([&] {
     pc::gets(buf, sizeof buf);
     pc::gets(one, sizeof one);
-  }), -1);
+  }),
+            -1);
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(one[0], 0);
   EXPECT_EQ(pc_box.console(), "\n\n");
@@ -670,9 +679,19 @@ TEST(BadKeys, NamePromptKeepsPrintableSevenBitCharactersOnly) {
   velnox_test::Headless pc;
   velnox_test::open_graphics();
   EndingHost host;
-  for (const pc::KeyPress k : std::initializer_list<pc::KeyPress>{
-           {0xE9, 0x12}, {'A', 0x1E}, {0x80, 0}, {0, 0x85}, {'B', 0x30}, {0xFF, 0xFF},
-           {0x7F, 0x0E}, {'C', 0x2E}, {0, 0xE0}, {0x1B, 0x01}, {'D', 0x20}, {13, 0x1C}, {' ', 0x39}})
+  for (const pc::KeyPress k : std::initializer_list<pc::KeyPress>{{0xE9, 0x12},
+                                                                  {'A', 0x1E},
+                                                                  {0x80, 0},
+                                                                  {0, 0x85},
+                                                                  {'B', 0x30},
+                                                                  {0xFF, 0xFF},
+                                                                  {0x7F, 0x0E},
+                                                                  {'C', 0x2E},
+                                                                  {0, 0xE0},
+                                                                  {0x1B, 0x01},
+                                                                  {'D', 0x20},
+                                                                  {13, 0x1C},
+                                                                  {' ', 0x39}})
     host.keys.push_back(k);
   pc::set_host(&host);
   v::fr = 1;

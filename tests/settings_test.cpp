@@ -27,8 +27,8 @@ using pc::Action;
 struct FileCase {
   const char* name;
   const char* text;
-  pc::Settings want;         // what the text sets
-  std::vector<int> bad;      // the lines said to be bad
+  pc::Settings want;     // what the text sets
+  std::vector<int> bad;  // the lines said to be bad
 };
 
 pc::Settings with(std::function<void(pc::Settings&)> f) {
@@ -40,8 +40,10 @@ pc::Settings with(std::function<void(pc::Settings&)> f) {
 pc::Bindings bound(const char* left, const char* right, const char* fire, const char* pause) {
   pc::Bindings b;
   std::string error;
-  const std::pair<Action, const char*> keys[] = {
-      {Action::kLeft, left}, {Action::kRight, right}, {Action::kFire, fire}, {Action::kPause, pause}};
+  const std::pair<Action, const char*> keys[] = {{Action::kLeft, left},
+                                                 {Action::kRight, right},
+                                                 {Action::kFire, fire},
+                                                 {Action::kPause, pause}};
   for (const auto& [action, value] : keys) EXPECT_TRUE(b.set(action, value, error)) << error;
   return b;
 }
@@ -80,20 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
                    s.volume = 45, s.bindings = bound("a", "d", "space lctrl", "tab");
                  }),
                  {}},
-        FileCase{"BlanksAndCarriageReturns", "  volume=0 \r\n\tmute   =   1\r\n",
-                 with([](pc::Settings& s) { s.volume = 0, s.mute = true; }), {}},
-        FileCase{"LastOfTwoLinesWins", "volume = 10\nvolume = 20\n",
-                 with([](pc::Settings& s) { s.volume = 20; }), {}},
-        FileCase{"KeyNamesInAnyCase", "key-fire = RAlt Z\n",
-                 with([](pc::Settings& s) { s.bindings = bound("lshift", "rshift", "ralt z", "p"); }),
+        FileCase{"BlanksAndCarriageReturns",
+                 "  volume=0 \r\n\tmute   =   1\r\n",
+                 with([](pc::Settings& s) { s.volume = 0, s.mute = true; }),
                  {}},
+        FileCase{"LastOfTwoLinesWins",
+                 "volume = 10\nvolume = 20\n",
+                 with([](pc::Settings& s) { s.volume = 20; }),
+                 {}},
+        FileCase{
+            "KeyNamesInAnyCase",
+            "key-fire = RAlt Z\n",
+            with([](pc::Settings& s) { s.bindings = bound("lshift", "rshift", "ralt z", "p"); }),
+            {}},
         FileCase{"BadValuesKeepTheDefaultAndTheRestStands",
                  "scale = 0\nvolume = loud\nvolume = 101\nfullscreen = maybe\nmute = yes\n",
-                 with([](pc::Settings& s) { s.mute = true; }), {1, 2, 3, 4}},
-        FileCase{"UnknownSettingAndLineWithoutEquals", "colour = green\njust words\nscale = 2\n",
-                 with([](pc::Settings& s) { s.scale = 2; }), {1, 2}},
-        FileCase{"UnknownKeyNameKeepsAllDefaultKeys", "key-left = a\nkey-fire = thumb\n",
-                 {}, {2}},
+                 with([](pc::Settings& s) { s.mute = true; }),
+                 {1, 2, 3, 4}},
+        FileCase{"UnknownSettingAndLineWithoutEquals",
+                 "colour = green\njust words\nscale = 2\n",
+                 with([](pc::Settings& s) { s.scale = 2; }),
+                 {1, 2}},
+        FileCase{"UnknownKeyNameKeepsAllDefaultKeys", "key-left = a\nkey-fire = thumb\n", {}, {2}},
         FileCase{"OneKeyForTwoActionsKeepsAllDefaultKeys", "key-left = a\nkey-fire = a\n", {}, {2}},
         FileCase{"ADefaultKeyTakenTwiceKeepsAllDefaultKeys", "key-fire = lshift\n", {}, {1}},
         FileCase{"TheWindowsOwnKeyIsRefused", "key-fire = f11\n", {}, {1}},
@@ -135,7 +145,8 @@ TEST(SettingsPath, XdgConfigHomeOrElseTheHomesConfigFolder) {
   };
   const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
   const char* saved_home = std::getenv("HOME");
-  const std::string xdg_before = saved_xdg ? saved_xdg : "", home_before = saved_home ? saved_home : "";
+  const std::string xdg_before = saved_xdg ? saved_xdg : "",
+                    home_before = saved_home ? saved_home : "";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
@@ -293,7 +304,8 @@ TEST_F(SettingsFiles, OptionsOverrideTheFileAndOnlyChangesAreKept) {
   EXPECT_EQ(velnox_test::read_text(path), "scale = 2\nvolume = 40\nkey-fire = z\n");
   w.fullscreen = true;
   keeper.changed(w);
-  EXPECT_EQ(velnox_test::read_text(path), "scale = 2\nvolume = 40\nkey-fire = z\nfullscreen = yes\n");
+  EXPECT_EQ(velnox_test::read_text(path),
+            "scale = 2\nvolume = 40\nkey-fire = z\nfullscreen = yes\n");
 }
 
 // The headless host reads no settings file unless asked, so that scripts

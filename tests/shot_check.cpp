@@ -23,8 +23,8 @@ constexpr int kLeft = 10, kTop = 40, kStep = 20;
 constexpr int kMinLit = 4;  // a picture with fewer coloured pixels proves nothing
 
 // The four colour numbers as the screen shows them.
-constexpr std::array<std::array<int, 3>, 4> kColours = {{
-    {0x00, 0x00, 0x00}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}}};
+constexpr std::array<std::array<int, 3>, 4> kColours = {
+    {{0x00, 0x00, 0x00}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55}}};
 
 int nearest_colour(const uint8_t* rgb) {
   int best = 0;
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> shot = read_shot(argv[1]);
   if (shot.empty()) return 1;
   std::ifstream in(argv[2], std::ios::binary);
-  const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
   if (bmp.size() < static_cast<std::size_t>(kImages * kRecord)) {
     std::fprintf(stderr, "shot_check: %s holds %zu bytes, not the %d of five pictures\n", argv[2],
                  bmp.size(), kImages * kRecord);

@@ -37,7 +37,8 @@ using velnox_test::write_text;
 
 ::testing::AssertionResult whole_lines(const fs::path& path, bool may_be_empty) {
   const std::string text = read_text(path);
-  if (!fs::exists(path) || (text.empty() && !may_be_empty) || (!text.empty() && text.back() != '\n')) {
+  if (!fs::exists(path) || (text.empty() && !may_be_empty) ||
+      (!text.empty() && text.back() != '\n')) {
     return ::testing::AssertionFailure() << path << " is empty or ends inside a line";
   }
   return ::testing::AssertionSuccess();
@@ -95,12 +96,14 @@ TEST_P(StopSignals, EndALongRunWithStatusZeroAndItsOutputsComplete) {
   const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
   ASSERT_TRUE(f.in_time);
   EXPECT_EQ(f.outcome.status, 0) << f.outcome.err;
-  EXPECT_EQ(f.outcome.err, "velnox: interrupted; ending\n") << "ended by the signal, not the script";
+  EXPECT_EQ(f.outcome.err, "velnox: interrupted; ending\n")
+      << "ended by the signal, not the script";
   expect_complete_outputs(dir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StopSignals,
-                         ::testing::Values(StopSignal{"sigint", SIGINT}, StopSignal{"sigterm", SIGTERM},
+                         ::testing::Values(StopSignal{"sigint", SIGINT},
+                                           StopSignal{"sigterm", SIGTERM},
                                            StopSignal{"sighup", SIGHUP}),
                          [](const ::testing::TestParamInfo<StopSignal>& p) {
                            return std::string(p.param.name);

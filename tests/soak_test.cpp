@@ -63,18 +63,22 @@ uint8_t next_flags() {
   if (player.frames_left-- <= 0) {
     const int r = uniform(0, 99);
     const int rest = 100 - player.skill;
-    player.spell = r < player.skill              ? Spell::kAim
-                   : r < player.skill + rest / 2 ? Spell::kRandomKeys
+    player.spell = r < player.skill                  ? Spell::kAim
+                   : r < player.skill + rest / 2     ? Spell::kRandomKeys
                    : r < player.skill + rest * 3 / 4 ? Spell::kRun
-                                                 : Spell::kStill;
+                                                     : Spell::kStill;
     player.frames_left = uniform(1, 120);
     player.held = static_cast<uint8_t>(uniform(0, 255));  // bits above the four included
   }
   switch (player.spell) {
-    case Spell::kAim: return aim();
-    case Spell::kRandomKeys: return uniform(0, 3) == 0 ? static_cast<uint8_t>(uniform(0, 255)) : player.held;
-    case Spell::kRun: return player.held & 1 ? pc::kRightShift : pc::kLeftShift;
-    case Spell::kStill: break;
+    case Spell::kAim:
+      return aim();
+    case Spell::kRandomKeys:
+      return uniform(0, 3) == 0 ? static_cast<uint8_t>(uniform(0, 255)) : player.held;
+    case Spell::kRun:
+      return player.held & 1 ? pc::kRightShift : pc::kLeftShift;
+    case Spell::kStill:
+      break;
   }
   return 0;
 }
@@ -123,7 +127,8 @@ void check_frame() {
   if (v::xu < 11.0f || v::xu > 224.0f) broken("xu " + std::to_string(v::xu) + " outside 11..224");
   if (v::nd > 5) broken("nd " + std::to_string(v::nd) + " above 5");
   if (v::die > 50) broken("die " + std::to_string(v::die) + " above 50");
-  if (!whole(v::yn) || !whole(v::yp) || !whole(v::yv) || !whole(v::yb)) broken("a height that is not whole");
+  if (!whole(v::yn) || !whole(v::yp) || !whole(v::yv) || !whole(v::yb))
+    broken("a height that is not whole");
   if (v::yu != static_cast<int>(v::yn) - 1) broken("yu is not the frame's yn");
   const struct {
     int16_t flag;
@@ -210,6 +215,8 @@ TEST_P(Soak, GamesKeepTheInvariantsAfterEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Soak, ::testing::Range(0, kShards),
-                         [](const ::testing::TestParamInfo<int>& p) { return "shard" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return "shard" + std::to_string(p.param);
+                         });
 
 }  // namespace

@@ -242,14 +242,12 @@ TEST_P(SpeakerStreamSilence, DeviceSleepsAndTheFirstToneAfterItKeepsItsSamples) 
   const int64_t first_off = start + 301 * kMs;
   const int64_t tone = first_off + row.quiet;
   // A beep, the silence, then a 1 ms tone and a 5 ms one 3 ms later.
-  const std::vector<Change> changes = {{start + 300 * kMs, 440},
-                                       {first_off, 0},
-                                       {tone, 330},
-                                       {tone + 1 * kMs, 0},
-                                       {tone + 4 * kMs, 330},
-                                       {tone + 9 * kMs, 0}};
+  const std::vector<Change> changes = {
+      {start + 300 * kMs, 440}, {first_off, 0},        {tone, 330},
+      {tone + 1 * kMs, 0},      {tone + 4 * kMs, 330}, {tone + 9 * kMs, 0}};
   Device d(period, {"", row.ahead, 1 * kMs});
-  d.run(changes, start, tone + 400 * kMs, [](int) -> int64_t { return 0; }, true);
+  d.run(
+      changes, start, tone + 400 * kMs, [](int) -> int64_t { return 0; }, true);
 
   // Asleep within a period or two of the silence's length.
   ASSERT_EQ(d.slept_at.size(), 1U);
@@ -296,7 +294,8 @@ TEST(SpeakerStream, ShortSilencesAndHeldTonesKeepTheDeviceAwake) {
     changes.push_back({start + 2'101 * kMs + k * 400 * kMs, 0});
   }
   Device d(period);
-  d.run(changes, start, start + 4'500 * kMs, [](int) -> int64_t { return 0; }, true);
+  d.run(
+      changes, start, start + 4'500 * kMs, [](int) -> int64_t { return 0; }, true);
   EXPECT_TRUE(d.slept_at.empty());
   EXPECT_EQ(rises(d.out).size(), 400U + 5U) << "the held tone's cycles and the beeps";
 }

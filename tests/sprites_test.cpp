@@ -92,7 +92,8 @@ TEST_P(SpriteFileRead, LoadsByTheTextModeRead) {
   EXPECT_EQ(load(GetParam().file(base)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpriteFileRead, ::testing::ValuesIn(velnox_test::text_mode_rows_of(350)),
+INSTANTIATE_TEST_SUITE_P(Table, SpriteFileRead,
+                         ::testing::ValuesIn(velnox_test::text_mode_rows_of(350)),
                          [](const ::testing::TestParamInfo<velnox_test::TextModeRow>& p) {
                            return std::string(p.param.name);
                          });
@@ -278,9 +279,10 @@ struct Place {
   int x, y;
 };
 // Inside the screen, on its edges and across them, and far off it.
-constexpr Place kPlaces[] = {{0, 0},     {152, 144}, {303, 183}, {304, 184}, {305, 100},
-                             {304, 199}, {0, 190},   {319, 0},   {-1, 10},   {10, -1},
-                             {-16, -16}, {170, 162}, {INT_MAX, 5}, {5, INT_MAX}, {INT_MIN, INT_MIN}};
+constexpr Place kPlaces[] = {{0, 0},       {152, 144},   {303, 183},        {304, 184},
+                             {305, 100},   {304, 199},   {0, 190},          {319, 0},
+                             {-1, 10},     {10, -1},     {-16, -16},        {170, 162},
+                             {INT_MAX, 5}, {5, INT_MAX}, {INT_MIN, INT_MIN}};
 
 // Draws each of the five pictures of the table in copy, XOR and OR mode at
 // every place, and checks that each draw changes only the picture's own
@@ -300,8 +302,8 @@ void expect_pictures_draw_within_their_bytes() {
     followed.resize(400, 0xA5);
     for (int op = gfx::kCopyPut; op <= gfx::kOrPut; ++op) {
       for (const Place& p : kPlaces) {
-        SCOPED_TRACE(testing::Message() << "picture " << k << " op " << op << " at (" << p.x
-                                        << ", " << p.y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "picture " << k << " op " << op << " at (" << p.x << ", " << p.y << ")");
         background();
         const std::vector<uint8_t> before = screen_copy();
         gfx::putimage(p.x, p.y, std::span<const uint8_t>(alone), op);
@@ -376,9 +378,12 @@ const std::vector<SpriteRow>& sprite_rows() {
         {"header words 0", [] { return with_headers(0); }, [] { return with_headers(0); }},
         {"header words 16", [] { return with_headers(16); }, [] { return with_headers(16); }},
         {"header words 1000", [] { return with_headers(1000); }, [] { return with_headers(1000); }},
-        {"header words 65535", [] { return with_headers(65535); }, [] { return with_headers(65535); }},
-        {"width 65535, height 15", [] { return with_word_ffff(0); }, [] { return with_word_ffff(0); }},
-        {"width 15, height 65535", [] { return with_word_ffff(72); }, [] { return with_word_ffff(72); }},
+        {"header words 65535", [] { return with_headers(65535); },
+         [] { return with_headers(65535); }},
+        {"width 65535, height 15", [] { return with_word_ffff(0); },
+         [] { return with_word_ffff(0); }},
+        {"width 15, height 65535", [] { return with_word_ffff(72); },
+         [] { return with_word_ffff(72); }},
     };
     r.insert(r.end(), std::begin(headers), std::end(headers));
     return r;
@@ -390,7 +395,8 @@ TEST(BadSpriteFile, LoadsByTheRulesAndEveryPictureDrawsWithinItsBytes) {
   for (const SpriteRow& row : sprite_rows()) {
     SCOPED_TRACE(row.what);
     Scratch scratch;
-    if (const std::optional<Bytes> file = row.file()) write_bytes(scratch.work() / "VELNOX.BMP", *file);
+    if (const std::optional<Bytes> file = row.file())
+      write_bytes(scratch.work() / "VELNOX.BMP", *file);
     velnox_test::Headless pc;
     ASSERT_EQ(pc.run(v::load_sprites), -1);
     // The same lines whatever the file held.
@@ -408,7 +414,8 @@ TEST(BadSpriteFile, TheGameRunsOnWithEveryBadTable) {
   for (const SpriteRow& row : sprite_rows()) {
     SCOPED_TRACE(row.what);
     Scratch scratch;
-    if (const std::optional<Bytes> file = row.file()) write_bytes(scratch.work() / "VELNOX.BMP", *file);
+    if (const std::optional<Bytes> file = row.file())
+      write_bytes(scratch.work() / "VELNOX.BMP", *file);
     velnox_test::Headless pc("key space\n");
     ASSERT_EQ(pc.run(v::load_sprites), -1);
     velnox_test::open_graphics();

@@ -139,8 +139,8 @@ TEST_F(SynthWav, SteadyTonesHaveTheirPitch) {
       if (w.samples[i - 1] < 0 && w.samples[i] >= 0) ups.push_back(i);
     }
     ASSERT_GE(ups.size(), 5U);
-    const double period = static_cast<double>(ups.back() - ups.front()) /
-                          static_cast<double>(ups.size() - 1);
+    const double period =
+        static_cast<double>(ups.back() - ups.front()) / static_cast<double>(ups.size() - 1);
     EXPECT_NEAR(48000.0 / period, tones[k], tones[k] * 0.01);
   }
   // Moderate level, never clipped.
@@ -196,7 +196,8 @@ std::vector<float> synth(const std::vector<pc::SpeakerSynth::Change>& changes, s
     std::vector<pc::SpeakerSynth::Change> local;
     for (const auto& c : changes) {
       const double at = c.at - static_cast<double>(pos);
-      if (at >= 0.0 && (at < static_cast<double>(len) || (pos + len == n && at <= static_cast<double>(len)))) {
+      if (at >= 0.0 &&
+          (at < static_cast<double>(len) || (pos + len == n && at <= static_cast<double>(len)))) {
         local.push_back({at, c.hz});
       }
     }
@@ -221,7 +222,8 @@ TEST(SpeakerSynth, PhaseRunsOnAcrossFrequencyChanges) {
   for (int i = 1; i < 200; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (first_fall_changed < 0 && changed[k] - changed[k - 1] < -0.05F) first_fall_changed = i;
-    if (first_fall_restarted < 0 && restarted[k] - restarted[k - 1] < -0.05F) first_fall_restarted = i;
+    if (first_fall_restarted < 0 && restarted[k] - restarted[k - 1] < -0.05F)
+      first_fall_restarted = i;
   }
   EXPECT_EQ(first_fall_changed, 36);
   EXPECT_EQ(first_fall_restarted, 60);
@@ -260,9 +262,12 @@ TEST(SpeakerSynth, VolumeScalesTheOutputAndZeroIsSilence) {
     float factor;
   };
   const Case cases[] = {
-      {"silence", 0, 0.0F},           {"a tenth", 7, 0.1F},
-      {"half", 35, 0.5F},             {"the default", pc::kDefaultVolume, 1.0F},
-      {"full", pc::kMaxVolume, 100.0F / 70.0F}, {"beyond full", 250, 100.0F / 70.0F},
+      {"silence", 0, 0.0F},
+      {"a tenth", 7, 0.1F},
+      {"half", 35, 0.5F},
+      {"the default", pc::kDefaultVolume, 1.0F},
+      {"full", pc::kMaxVolume, 100.0F / 70.0F},
+      {"beyond full", 250, 100.0F / 70.0F},
       {"below silence", -5, 0.0F},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Trig,
     ::testing::Values(
         TrigCase{"zero", 0x0.0p+0, 0x1.0000000000000p+0, 0x0.0p+0},
-        TrigCase{"ray_24_degrees", 0x1.aceea00000000p-2, 0x1.d3bc3ac73e3e7p-1, 0x1.a07f92c752d25p-2},
-        TrigCase{"ray_120_degrees", 0x1.0c15240000000p+1, -0x1.000001b1908afp-1, 0x1.bb67ad8b33368p-1},
+        TrigCase{"ray_24_degrees", 0x1.aceea00000000p-2, 0x1.d3bc3ac73e3e7p-1,
+                 0x1.a07f92c752d25p-2},
+        TrigCase{"ray_120_degrees", 0x1.0c15240000000p+1, -0x1.000001b1908afp-1,
+                 0x1.bb67ad8b33368p-1},
         TrigCase{"minus_200", -0x1.9000000000000p+7, 0x1.f2e1536cad6e9p-2, 0x1.bf20d2c67047fp-1},
         TrigCase{"near_half_pi", 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, 0x1.0000000000000p+0},
         TrigCase{"near_pi", 0x1.921fb54442d18p+1, -0x1.0000000000000p+0, 0x1.1a62633145c07p-53},
@@ -43,9 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrigRange, WithinAnUlpOfTheLibraryOverTheGamesAngles) {
   for (int k = 0; k < 200000; ++k) {
     const double x = -400.0 + k * 0.004;
-    EXPECT_LE(std::fabs(pc::cos(x) - std::cos(x)), std::nextafter(std::fabs(std::cos(x)), 2.0) - std::fabs(std::cos(x)))
+    EXPECT_LE(std::fabs(pc::cos(x) - std::cos(x)),
+              std::nextafter(std::fabs(std::cos(x)), 2.0) - std::fabs(std::cos(x)))
         << "cos " << std::hexfloat << x;
-    EXPECT_LE(std::fabs(pc::sin(x) - std::sin(x)), std::nextafter(std::fabs(std::sin(x)), 2.0) - std::fabs(std::sin(x)))
+    EXPECT_LE(std::fabs(pc::sin(x) - std::sin(x)),
+              std::nextafter(std::fabs(std::sin(x)), 2.0) - std::fabs(std::sin(x)))
         << "sin " << std::hexfloat << x;
     if (::testing::Test::HasFailure()) break;
   }

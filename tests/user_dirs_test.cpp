@@ -50,24 +50,25 @@ class UserDirs : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(UserDirs, FollowTheBaseDirectories) {
   const DirCase& c = GetParam();
-  Env home("HOME", c.home), config("XDG_CONFIG_HOME", c.xdg_config), data("XDG_DATA_HOME", c.xdg_data);
+  Env home("HOME", c.home), config("XDG_CONFIG_HOME", c.xdg_config),
+      data("XDG_DATA_HOME", c.xdg_data);
   EXPECT_EQ(pc::config_dir(), c.config);
   EXPECT_EQ(pc::data_dir(), c.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UserDirs,
-    ::testing::Values(
-        DirCase{"HomeOnly", "/home/ana", nullptr, nullptr, "/home/ana/.config/velnox",
-                "/home/ana/.local/share/velnox"},
-        DirCase{"XdgWins", "/home/ana", "/cfg", "/dat", "/cfg/velnox", "/dat/velnox"},
-        DirCase{"EmptyXdgIsUnset", "/home/ana", "", "", "/home/ana/.config/velnox",
-                "/home/ana/.local/share/velnox"},
-        DirCase{"RelativeXdgIsPassedOver", "/home/ana", "cfg", "dat", "/home/ana/.config/velnox",
-                "/home/ana/.local/share/velnox"},
-        DirCase{"NoHomeNoFolder", nullptr, nullptr, nullptr, "", ""},
-        DirCase{"RelativeHomeNoFolder", "home", nullptr, nullptr, "", ""},
-        DirCase{"XdgWithoutHome", nullptr, "/cfg", "/dat", "/cfg/velnox", "/dat/velnox"}),
+    ::testing::Values(DirCase{"HomeOnly", "/home/ana", nullptr, nullptr, "/home/ana/.config/velnox",
+                              "/home/ana/.local/share/velnox"},
+                      DirCase{"XdgWins", "/home/ana", "/cfg", "/dat", "/cfg/velnox", "/dat/velnox"},
+                      DirCase{"EmptyXdgIsUnset", "/home/ana", "", "", "/home/ana/.config/velnox",
+                              "/home/ana/.local/share/velnox"},
+                      DirCase{"RelativeXdgIsPassedOver", "/home/ana", "cfg", "dat",
+                              "/home/ana/.config/velnox", "/home/ana/.local/share/velnox"},
+                      DirCase{"NoHomeNoFolder", nullptr, nullptr, nullptr, "", ""},
+                      DirCase{"RelativeHomeNoFolder", "home", nullptr, nullptr, "", ""},
+                      DirCase{"XdgWithoutHome", nullptr, "/cfg", "/dat", "/cfg/velnox",
+                              "/dat/velnox"}),
     [](const ::testing::TestParamInfo<DirCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -92,11 +92,11 @@ class Paced {
   int64_t last_present = 0;
   // What was counted.
   int64_t sleeps = 0, presents = 0, reads = 0;
-  int64_t earliest_read = 0;      // the most a read came before its time (negative)
-  int64_t earliest_present = 0;   // the most a picture was shown before its drawing
-  int64_t latest_present = 0;     // the most a picture was shown after its drawing
-  int64_t longest_unshown = 0;    // the longest a change waited to be shown
-  int64_t latest_answer = 0;      // the longest from a read to the picture after it
+  int64_t earliest_read = 0;     // the most a read came before its time (negative)
+  int64_t earliest_present = 0;  // the most a picture was shown before its drawing
+  int64_t latest_present = 0;    // the most a picture was shown after its drawing
+  int64_t longest_unshown = 0;   // the longest a change waited to be shown
+  int64_t latest_answer = 0;     // the longest from a read to the picture after it
   int64_t read_at = 0;
   bool read_shown = true;
 
@@ -174,10 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
         // The intro: a pixel and a 1 ms tone at a time, nothing read.
         Stretch{"IntroShortWaits", [](Paced& p) { beam(p, 1); }, 2 * 20.5, 19.5},
         // Play: the flags read, the ship drawn, the frame's delay.
-        Stretch{"PlaySlow", [](Paced& p) { p.read(); p.draw(); p.wait(60); }, 2 * 17.0, 16.5},
-        Stretch{"PlayMedium", [](Paced& p) { p.read(); p.draw(); p.wait(30); }, 2 * 33.5, 33.0},
+        Stretch{"PlaySlow",
+                [](Paced& p) {
+                  p.read();
+                  p.draw();
+                  p.wait(60);
+                },
+                2 * 17.0, 16.5},
+        Stretch{"PlayMedium",
+                [](Paced& p) {
+                  p.read();
+                  p.draw();
+                  p.wait(30);
+                },
+                2 * 33.5, 33.0},
         // A read every 10 ms needs a sleep each; the presents follow the refresh.
-        Stretch{"PlayFast", [](Paced& p) { p.read(); p.draw(); p.wait(10); }, 100.5 + 60.0, 49.0},
+        Stretch{"PlayFast",
+                [](Paced& p) {
+                  p.read();
+                  p.draw();
+                  p.wait(10);
+                },
+                100.5 + 60.0, 49.0},
         // The beam fired: some 150 rows of 1 ms after the read, then the delay.
         Stretch{"PlayFiring",
                 [](Paced& p) {

@@ -80,7 +80,8 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
     pc::reset_services();
     ASSERT_TRUE(window.open(GetParam().config, GetParam().renderer, GetParam().renderer));
     ASSERT_EQ(window.uses_renderer(), GetParam().renderer);
-    for (Uint32 id = 1; id < 64 && sdl_window == nullptr; ++id) sdl_window = SDL_GetWindowFromID(id);
+    for (Uint32 id = 1; id < 64 && sdl_window == nullptr; ++id)
+      sdl_window = SDL_GetWindowFromID(id);
     ASSERT_NE(sdl_window, nullptr);
   }
 
@@ -114,9 +115,10 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     std::vector<uint32_t> pixels(static_cast<std::size_t>(argb->w) * argb->h);
     for (int y = 0; y < argb->h; ++y) {
-      std::memcpy(&pixels[static_cast<std::size_t>(y) * argb->w],
-                  static_cast<const uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
-                  static_cast<std::size_t>(argb->w) * 4);
+      std::memcpy(
+          &pixels[static_cast<std::size_t>(y) * argb->w],
+          static_cast<const uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+          static_cast<std::size_t>(argb->w) * 4);
     }
     SDL_FreeSurface(argb);
     for (uint32_t& p : pixels) p |= 0xFF000000U;
@@ -196,29 +198,35 @@ struct Drawing {
 
 const Drawing kDrawings[] = {
     {"OnePixel", [] { gfx::putpixel(5, 50, 2); }},
-    {"Bar", [] {
+    {"Bar",
+     [] {
        gfx::setfillstyle(1, 3);
        gfx::bar(20, 20, 40, 29);
      }},
-    {"SteepLine", [] {
+    {"SteepLine",
+     [] {
        gfx::setcolor(3);
        gfx::line(100, 40, 103, 120);
      }},
-    {"LineMostlyOffTheScreen", [] {
+    {"LineMostlyOffTheScreen",
+     [] {
        gfx::setcolor(2);
        gfx::line(-500, 190, 30, 199);
      }},
-    {"SpriteMovedDownARow", [] {
+    {"SpriteMovedDownARow",
+     [] {
        const std::vector<uint8_t> ship = sprite();
        gfx::putimage(100, 144, ship, gfx::kXorPut);
        gfx::putimage(100, 145, ship, gfx::kXorPut);
      }},
-    {"SpriteDrawnAndWiped", [] {
+    {"SpriteDrawnAndWiped",
+     [] {
        const std::vector<uint8_t> ship = sprite();
        gfx::putimage(60, 60, ship, gfx::kXorPut);
        gfx::putimage(60, 60, ship, gfx::kXorPut);
      }},
-    {"TwoPlacesFarApart", [] {
+    {"TwoPlacesFarApart",
+     [] {
        gfx::putpixel(300, 2, 3);
        gfx::putpixel(2, 198, 3);
      }},
@@ -259,7 +267,8 @@ TEST_P(WindowPresent, ShowsTheSamePixelsAsAWholeRedraw) {
   refresh();
   // Every drawing but those that change the whole screen, each presented.
   for (const Drawing& d : kDrawings) {
-    if (d.text_screen || std::string(d.name) == "Cleared" || std::string(d.name) == "ScrolledUp") continue;
+    if (d.text_screen || std::string(d.name) == "Cleared" || std::string(d.name) == "ScrolledUp")
+      continue;
     d.draw();
     refresh();
   }
@@ -283,6 +292,8 @@ TEST_P(WindowPresent, ShowsTheSamePixelsAsAWholeRedraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowPresent, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<Path>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Path>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -64,7 +64,7 @@ bool parse_art(const std::string& path, std::array<ArtPicture, kImages>& out) {
     std::cerr << path << ": cannot be read\n";
     return false;
   }
-  int image = -1;  // picture being read
+  int image = -1;   // picture being read
   int row = kSide;  // rows read of it
   int line_no = 0;
   std::string raw;
@@ -86,8 +86,9 @@ bool parse_art(const std::string& path, std::array<ArtPicture, kImages>& out) {
                     << "' is not a pixel (use . 1 2 3)\n";
           return false;
         }
-        out[static_cast<std::size_t>(image)].pixels[static_cast<std::size_t>(row)]
-           [static_cast<std::size_t>(col)] = static_cast<uint8_t>(v);
+        out[static_cast<std::size_t>(image)]
+            .pixels[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
+            static_cast<uint8_t>(v);
       }
       out[static_cast<std::size_t>(image)].lines[static_cast<std::size_t>(row)] = line_no;
       ++row;
@@ -149,11 +150,12 @@ int build(const std::string& art_path, const std::string& out_path) {
       for (int b = 0; b < kRowBytes; ++b) {
         const uint8_t v = pack(row, b);
         if (v == 13 || v == 26) {
-          std::cerr << art_path << ":" << art[static_cast<std::size_t>(k)].lines[static_cast<std::size_t>(r)]
+          std::cerr << art_path << ":"
+                    << art[static_cast<std::size_t>(k)].lines[static_cast<std::size_t>(r)]
                     << ": picture '" << kNames[k] << "' (image " << k << "), row " << r
                     << ", pixels " << b * 4 << ".." << b * 4 + 3 << " \"" << pixels_text(row, b)
-                    << "\" make byte " << static_cast<int>(v) << " (file offset "
-                    << file.size() << "), which the text-mode read "
+                    << "\" make byte " << static_cast<int>(v) << " (file offset " << file.size()
+                    << "), which the text-mode read "
                     << (v == 13 ? "drops" : "takes as the end of the data")
                     << "; change one of these four pixels\n";
           refused = true;
@@ -185,7 +187,8 @@ int print(const std::string& path) {
     std::cerr << path << ": cannot be read\n";
     return 1;
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
   if (file.size() != static_cast<std::size_t>(kFileBytes)) {
     std::cerr << path << ": " << file.size() << " bytes, a picture file has " << kFileBytes << "\n";
     return 1;

@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 struct Psf {
-  uint32_t count = 0;     // glyphs
-  uint32_t bytes = 0;     // bytes per glyph
-  std::size_t glyphs = 0;  // offset of the first glyph
+  uint32_t count = 0;                    // glyphs
+  uint32_t bytes = 0;                    // bytes per glyph
+  std::size_t glyphs = 0;                // offset of the first glyph
   std::array<uint32_t, 256> glyph_of{};  // code point (< 256) -> glyph
 };
 
@@ -42,8 +42,10 @@ bool read_table1(const std::vector<uint8_t>& d, std::size_t at, Psf& psf) {
       const auto u = static_cast<uint32_t>(d[at] | d[at + 1] << 8);
       at += 2;
       if (u == 0xFFFF) break;
-      if (u == 0xFFFE) in_sequence = true;
-      else if (!in_sequence) note(psf, u, g);
+      if (u == 0xFFFE)
+        in_sequence = true;
+      else if (!in_sequence)
+        note(psf, u, g);
     }
   }
   return true;
@@ -68,9 +70,16 @@ bool read_table2(const std::vector<uint8_t>& d, std::size_t at, Psf& psf) {
       }
       int extra = 0;
       uint32_t u = b;
-      if (b >= 0xF0) { extra = 3; u = b & 0x07u; }
-      else if (b >= 0xE0) { extra = 2; u = b & 0x0Fu; }
-      else if (b >= 0xC0) { extra = 1; u = b & 0x1Fu; }
+      if (b >= 0xF0) {
+        extra = 3;
+        u = b & 0x07u;
+      } else if (b >= 0xE0) {
+        extra = 2;
+        u = b & 0x0Fu;
+      } else if (b >= 0xC0) {
+        extra = 1;
+        u = b & 0x1Fu;
+      }
       ++at;
       for (int k = 0; k < extra; ++k, ++at) {
         if (at >= d.size()) return false;
@@ -124,7 +133,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkfont8x8: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
   Psf psf;
   std::string error;
   if (!parse(data, psf, error)) {

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   std::vector<std::vector<uint8_t>> icons;
   for (int k = 2; k < argc; ++k) {
     std::ifstream in(argv[k], std::ios::binary);
-    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     bool ok = png.size() > 24;
     for (std::size_t b = 0; ok && b < 8; ++b) ok = png[b] == kSignature[b];
     ok = ok && be32(png, 12) == 0x49484452 && be32(png, 16) >= 1 && be32(png, 16) <= 256 &&

@@ -51,7 +51,8 @@ int word_at(const std::vector<uint8_t>& bytes, std::size_t at) {
 bool read_first_picture(const char* path, Picture& pic) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (bytes.size() < 4) return fail(std::string(path) + ": too short for a picture header");
   pic.width = word_at(bytes, 0) + 1;
   pic.height = word_at(bytes, 2) + 1;
@@ -64,9 +65,11 @@ bool read_first_picture(const char* path, Picture& pic) {
   pic.colour.resize(static_cast<std::size_t>(pic.width * pic.height));
   for (int y = 0; y < pic.height; ++y) {
     for (int x = 0; x < pic.width; ++x) {
-      const uint8_t byte = bytes[4 + row_bytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 4)];
+      const uint8_t byte =
+          bytes[4 + row_bytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 4)];
       const int shift = 6 - 2 * (x % 4);
-      pic.colour[static_cast<std::size_t>(y * pic.width + x)] = static_cast<uint8_t>((byte >> shift) & 3);
+      pic.colour[static_cast<std::size_t>(y * pic.width + x)] =
+          static_cast<uint8_t>((byte >> shift) & 3);
     }
   }
   return true;

@@ -31,9 +31,8 @@ EM_ASYNC_JS(void, web_sleep_until, (double t_ms), { await Module.page.sleepUntil
 // Sleeps until the page has taken some input (a key, a button, a gamepad).
 EM_ASYNC_JS(void, web_wait_input, (), { await Module.page.waitInput(); });
 // The speaker's changes since the last call: pairs of game time (ms) and hz.
-EM_JS(void, web_speaker, (const double* changes, int count), {
-  Module.page.speaker(HEAPF64.subarray(changes >> 3, (changes >> 3) + 2 * count));
-});
+EM_JS(void, web_speaker, (const double* changes, int count),
+      { Module.page.speaker(HEAPF64.subarray(changes >> 3, (changes >> 3) + 2 * count)); });
 // The presented picture has changed since the page last took it.
 EM_JS(void, web_screen_changed, (), { Module.page.screenChanged(); });
 // The held flags of the page's keys, touch buttons and gamepads.
@@ -255,9 +254,9 @@ int64_t WebHost::clock_seconds() {
   }
   // Scripted, the clock runs with the waits' time as on the headless host (so
   // the same script seeds the same waves); else with the page's own time.
-  const auto elapsed = config_.scripted
-                           ? waited_ms_ / 1000
-                           : static_cast<int64_t>((emscripten_get_now() - clock_origin_ms_) / 1000.0);
+  const auto elapsed =
+      config_.scripted ? waited_ms_ / 1000
+                       : static_cast<int64_t>((emscripten_get_now() - clock_origin_ms_) / 1000.0);
   return config_.clock > std::numeric_limits<int64_t>::max() - elapsed
              ? std::numeric_limits<int64_t>::max()
              : config_.clock + elapsed;

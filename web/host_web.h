@@ -60,15 +60,15 @@ class WebHost final : public Host {
   std::deque<KeyPress> keys_;
   std::deque<HoldItem> holds_;
   std::deque<int64_t> times_;
-  RunAhead run_;      // its game clock runs on the page's clock (ns)
-  int64_t origin_ns_;  // where it started
+  RunAhead run_;                // its game clock runs on the page's clock (ns)
+  int64_t origin_ns_;           // where it started
   double clock_origin_ms_ = 0;  // the page's time (performance.now) at the start
   int64_t waited_ms_ = 0;       // the waits' milliseconds so far
   unsigned hz_ = 0;
   std::vector<double> changes_;  // game time in ms, then hz, for each change
   bool shut_ = false;
   bool loading_answered_ = false;  // the first key wait is answered with a space
-  bool line_shown_ = false;  // the page offers its text field for a line
+  bool line_shown_ = false;        // the page offers its text field for a line
 };
 
 // For the page's entry: the page's clock (performance.now(), ms), a trace

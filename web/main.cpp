@@ -40,12 +40,20 @@ bool running = false;
 // game a run finishes, cut as the window cuts it, handed to the page.
 
 // A finished game: its replay and what it played.
-EM_JS(void, web_game_ended, (const char* replay, double score, int enemies, int waves, int speed,
-                             int difficulty, const char* name), {
-  Module.page.gameEnded({
-    replay: UTF8ToString(replay), score: score, enemies: enemies, waves: waves, speed: speed,
-    difficulty: difficulty, name: UTF8ToString(name)});
-});
+EM_JS(void, web_game_ended,
+      (const char* replay, double score, int enemies, int waves, int speed, int difficulty,
+       const char* name),
+      {
+        Module.page.gameEnded({
+          replay : UTF8ToString(replay),
+          score : score,
+          enemies : enemies,
+          waves : waves,
+          speed : speed,
+          difficulty : difficulty,
+          name : UTF8ToString(name)
+        });
+      });
 
 namespace {
 

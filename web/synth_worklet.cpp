@@ -30,8 +30,14 @@ EMSCRIPTEN_KEEPALIVE void velnox_synth_set_volume(int volume) { synth.set_volume
 // Renders n samples into the output buffer from the count changes written
 // into the changes buffer (sorted, each within 0..n).
 EMSCRIPTEN_KEEPALIVE void velnox_synth_render(int n, int count) {
-  const std::size_t samples = n < 0 ? 0 : static_cast<std::size_t>(n) > kMaxSamples ? kMaxSamples : static_cast<std::size_t>(n);
-  const std::size_t used = count < 0 ? 0 : static_cast<std::size_t>(count) > kMaxChanges ? kMaxChanges : static_cast<std::size_t>(count);
+  const std::size_t samples = n < 0 ? 0
+                              : static_cast<std::size_t>(n) > kMaxSamples
+                                  ? kMaxSamples
+                                  : static_cast<std::size_t>(n);
+  const std::size_t used = count < 0 ? 0
+                           : static_cast<std::size_t>(count) > kMaxChanges
+                               ? kMaxChanges
+                               : static_cast<std::size_t>(count);
   for (std::size_t k = 0; k < used; ++k) {
     changes[k] = {in[2 * k], static_cast<unsigned>(in[2 * k + 1])};
   }

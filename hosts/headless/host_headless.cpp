@@ -56,7 +56,8 @@ bool HeadlessHost::open_outputs(std::string& error) {
     for (const auto& entry : std::filesystem::directory_iterator(config_.shots, ec)) {
       const std::string name = entry.path().filename().string();
       if (is_shot_name(name) && !shot_may_replace(entry.path().string())) {
-        error = shown(entry.path().string()) + ": not a shot, in the shots folder under a shot's name";
+        error =
+            shown(entry.path().string()) + ": not a shot, in the shots folder under a shot's name";
         return false;
       }
     }
@@ -133,8 +134,9 @@ void HeadlessHost::speaker(unsigned hz) {
   }
   if (sound_log_.is_open()) {
     char line[48];
-    const int n = hz == 0 ? std::snprintf(line, sizeof line, "%lld off\n", static_cast<long long>(ms_))
-                          : std::snprintf(line, sizeof line, "%lld %u\n", static_cast<long long>(ms_), hz);
+    const int n =
+        hz == 0 ? std::snprintf(line, sizeof line, "%lld off\n", static_cast<long long>(ms_))
+                : std::snprintf(line, sizeof line, "%lld %u\n", static_cast<long long>(ms_), hz);
     sound_log_.write(std::string_view(line, static_cast<std::size_t>(n)));
   }
 }

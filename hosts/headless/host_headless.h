@@ -21,12 +21,12 @@ namespace pc {
 
 struct HeadlessConfig {
   static constexpr int64_t kDefaultClock = 1000000000;  // seconds since 1970
-  int64_t clock = kDefaultClock;  // where the clock starts
-  std::string shots;              // folder for 001.png, 002.png, ...; "" none
-  std::string sound_log;          // file for "<ms> <hz>" / "<ms> off"; "" none
-  std::string wav;                // file for the rendered speaker; "" none
-  bool echo_stdout = true;        // console text also goes to standard output
-  bool notes = true;              // a note on standard error when keys run out
+  int64_t clock = kDefaultClock;                        // where the clock starts
+  std::string shots;                                    // folder for 001.png, 002.png, ...; "" none
+  std::string sound_log;            // file for "<ms> <hz>" / "<ms> off"; "" none
+  std::string wav;                  // file for the rendered speaker; "" none
+  bool echo_stdout = true;          // console text also goes to standard output
+  bool notes = true;                // a note on standard error when keys run out
   bool keep_speaker_calls = false;  // keep every speaker call (for tests)
 };
 

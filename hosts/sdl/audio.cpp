@@ -14,8 +14,7 @@ namespace {
 
 bool warn(QuietStderr& quiet) {
   quiet.restore();
-  std::fprintf(stderr, "velnox: no sound device (%s); playing on without sound\n",
-               SDL_GetError());
+  std::fprintf(stderr, "velnox: no sound device (%s); playing on without sound\n", SDL_GetError());
   return false;
 }
 

@@ -139,8 +139,8 @@ class SdlHost final : public Host {
   bool in_play_ = false;       // the flags were read since the last key read
   bool pause_wanted_ = false;  // at the end of this pump
   bool focused_ = true;
-  bool drop_text_ = false;     // the text of the last key press is not the game's
-  int64_t paused_ns_ = 0;      // all pauses' length
+  bool drop_text_ = false;  // the text of the last key press is not the game's
+  int64_t paused_ns_ = 0;   // all pauses' length
   bool sound_tried_ = false;
   uint64_t keys_pushed_ = 0;
   struct KeyWanted;
@@ -319,9 +319,10 @@ void SdlHost::wait_for_key() {
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events;
       // a few times a frame is enough.
-      clock_.sleep_until_ns(std::min(clock_.now_ns() + kPadPollNs, window_.screen_changed()
-                                                                ? window_.next_present_ns()
-                                                                : std::numeric_limits<int64_t>::max()));
+      clock_.sleep_until_ns(
+          std::min(clock_.now_ns() + kPadPollNs, window_.screen_changed()
+                                                     ? window_.next_present_ns()
+                                                     : std::numeric_limits<int64_t>::max()));
       end_if_stopped();
       pump();
       continue;
@@ -420,8 +421,8 @@ void SdlHost::key_down(const SDL_KeyboardEvent& k, std::optional<Action> bound) 
     drop_text_ = true;
     return;
   }
-  const KeyAction a = translate_key(k.keysym.scancode, k.keysym.sym,
-                                    (k.keysym.mod & KMOD_NUM) != 0, k.repeat != 0, held_);
+  const KeyAction a = translate_key(k.keysym.scancode, k.keysym.sym, (k.keysym.mod & KMOD_NUM) != 0,
+                                    k.repeat != 0, held_);
   if (a.kind == KeyAction::kKey) push(a.key);
   window_key(a);
 }
@@ -511,7 +512,8 @@ void SdlHost::pause() {
     if (pads_.any()) {
       // SDL would poll the pads every millisecond while waiting on events:
       // a look ten times a second is enough for a button that goes on.
-      clock_.sleep_until_ns(clock_.now_ns() + std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
+      clock_.sleep_until_ns(clock_.now_ns() +
+                            std::min<int64_t>(kPausedPadPollNs, timeout_ms * kMsNs));
       SDL_PumpEvents();
       while (!resumed && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         resumed = handle_paused(e);

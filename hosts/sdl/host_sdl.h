@@ -13,7 +13,7 @@ namespace pc {
 
 // The window's options from the command line.
 struct WindowConfig {
-  int scale = 0;               // N times 320 x 200; 0 picks a comfortable size
+  int scale = 0;  // N times 320 x 200; 0 picks a comfortable size
   bool fullscreen = false;
   bool square_pixels = false;  // a 320 x 200 frame instead of 4:3
   bool mute = false;

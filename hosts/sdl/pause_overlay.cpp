@@ -66,9 +66,9 @@ void draw_pause_overlay(SDL_Surface* surface, const SDL_Rect& frame) {
     for (int x = x0; x < x1; ++x) {
       uint8_t r = 0, g = 0, b = 0;
       SDL_GetRGB(row[x], surface->format, &r, &g, &b);
-      row[x] = SDL_MapRGB(surface->format, static_cast<uint8_t>(r * kKeep / 255),
-                          static_cast<uint8_t>(g * kKeep / 255),
-                          static_cast<uint8_t>(b * kKeep / 255));
+      row[x] =
+          SDL_MapRGB(surface->format, static_cast<uint8_t>(r * kKeep / 255),
+                     static_cast<uint8_t>(g * kKeep / 255), static_cast<uint8_t>(b * kKeep / 255));
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

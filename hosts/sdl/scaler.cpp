@@ -120,7 +120,8 @@ PixelRect Scaler::draw(const uint8_t* src, const uint32_t* palette, uint32_t* ou
   };
   for (int oy = oy0; oy <= oy1; ++oy) {
     const Tap& ty = ty_[static_cast<std::size_t>(oy)];
-    uint32_t* row = out + static_cast<std::ptrdiff_t>(view_.frame_y + oy) * pitch + view_.frame_x + ox0;
+    uint32_t* row =
+        out + static_cast<std::ptrdiff_t>(view_.frame_y + oy) * pitch + view_.frame_x + ox0;
     const uint32_t* top = line(ty.a);
     if (ty.w == 0) {
       std::copy(top, top + width, row);

@@ -60,7 +60,7 @@ class Scaler {
   int out_w_ = 0, out_h_ = 0, src_w_ = 0, src_h_ = 0;
   std::vector<Tap> tx_, ty_;
   std::vector<int> lo_x_, hi_x_, lo_y_, hi_y_;  // output span showing each source pixel
-  mutable Line lines_[2];  // the two source rows an output row reads
+  mutable Line lines_[2];                       // the two source rows an output row reads
 };
 
 }  // namespace pc

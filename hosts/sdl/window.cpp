@@ -108,10 +108,10 @@ bool SdlWindow::open(const WindowConfig& config, bool gpu, bool any_renderer) {
   }
   if (use_surface_ && SDL_GetWindowSurface(window_) == nullptr) return fail();
   if (renderer_ != nullptr) {
-    text_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
-    gfx_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, gfx::kWidth, gfx::kHeight);
+    text_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kTextWidth, kTextHeight);
+    gfx_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 gfx::kWidth, gfx::kHeight);
     if (text_tex_ == nullptr || gfx_tex_ == nullptr) return fail();
     SDL_SetTextureScaleMode(text_tex_, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(gfx_tex_, SDL_ScaleModeNearest);
@@ -286,7 +286,8 @@ SdlWindow::Drawn SdlWindow::draw_surface(const ShownScreen& shown, bool full) {
     rects_.push_back({0, 0, window->w, window->h});
   } else {
     for (const Span& s : spans_) {
-      const PixelRect r = scaler_.draw(shown.pixels, palette.data(), out, pitch, s.x0, s.y0, s.x1, s.y1);
+      const PixelRect r =
+          scaler_.draw(shown.pixels, palette.data(), out, pitch, s.x0, s.y0, s.x1, s.y1);
       if (r.w > 0 && r.h > 0) rects_.push_back({r.x, r.y, r.w, r.h});
     }
   }
@@ -334,7 +335,8 @@ SdlWindow::Drawn SdlWindow::draw_renderer(const ShownScreen& shown, bool full) {
 
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const ViewLayout view = layout_view(out_w, out_h, shown.width, shown.height, config_.square_pixels);
+  const ViewLayout view =
+      layout_view(out_w, out_h, shown.width, shown.height, config_.square_pixels);
   const SDL_Rect frame{view.frame_x, view.frame_y, view.frame_w, view.frame_h};
   // Nearest neighbour to a whole multiple, then one smooth step to the frame.
   const bool two_steps = view.smooth_step() && SDL_RenderTargetSupported(renderer_) &&

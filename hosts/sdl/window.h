@@ -105,7 +105,7 @@ class SdlWindow {
   Scaler scaler_;
   SDL_Surface* shadow_ = nullptr;  // when the window's format is not 32-bit RGB
   std::vector<SDL_Rect> rects_;
-  bool relayout_ = true;        // the window's real size is to be asked again
+  bool relayout_ = true;         // the window's real size is to be asked again
   int real_w_ = 0, real_h_ = 0;  // the part of the framebuffer the window shows
 
   bool dirty_ = true;  // everything is to be drawn and sent again

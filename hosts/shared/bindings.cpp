@@ -52,8 +52,8 @@ bool Bindings::set(Action action, std::string_view value, std::string& error) {
   for (const std::string_view name : names) {
     const NamedKeyCode* key = key_code_by_name(name);
     if (key == nullptr) {
-      error = std::string(setting) + ": '" + std::string(name.substr(0, 32)) +
-              "' is not a key's name";
+      error =
+          std::string(setting) + ": '" + std::string(name.substr(0, 32)) + "' is not a key's name";
       return false;
     }
     bool known = false;

@@ -50,7 +50,7 @@ uint32_t hash3(const uint8_t* p) {
 }
 
 struct Match {
-  int length;             // 0 when there is none of kMinMatch bytes
+  int length;  // 0 when there is none of kMinMatch bytes
   std::size_t distance;
 };
 
@@ -84,7 +84,9 @@ std::vector<Token> find_matches(std::span<const uint8_t> data) {
       const auto at = static_cast<std::size_t>(best.length);
       if (d[cand + at] == d[i + at]) {
         int len = 0;
-        while (len < limit && d[cand + static_cast<std::size_t>(len)] == d[i + static_cast<std::size_t>(len)]) ++len;
+        while (len < limit &&
+               d[cand + static_cast<std::size_t>(len)] == d[i + static_cast<std::size_t>(len)])
+          ++len;
         if (len > best.length) {
           best = {len, i - cand};
           if (len == limit) break;
@@ -130,16 +132,17 @@ std::vector<Token> find_matches(std::span<const uint8_t> data) {
 constexpr int kEndOfBlock = 256;
 constexpr int kLitLenCodes = 286, kDistanceCodes = 30, kLengthCodes = 19;
 
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                                  15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
+constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                   67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<uint16_t, 30> kDistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
-                                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                    4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                    9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code length code's lengths are sent.
 constexpr std::array<uint8_t, kLengthCodes> kLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -173,7 +176,9 @@ std::vector<uint8_t> code_lengths(std::vector<uint32_t> freq, int limit) {
     struct Node {
       uint64_t weight;
       int id;
-      bool operator>(const Node& o) const { return weight != o.weight ? weight > o.weight : id > o.id; }
+      bool operator>(const Node& o) const {
+        return weight != o.weight ? weight > o.weight : id > o.id;
+      }
     };
     std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
     std::vector<int> parent(2 * n, -1);
@@ -223,7 +228,8 @@ std::vector<uint16_t> canonical_codes(const std::vector<uint8_t>& lengths) {
     if (len == 0) continue;
     const uint16_t c = next[static_cast<std::size_t>(len)]++;
     uint16_t reversed = 0;
-    for (int b = 0; b < len; ++b) reversed = static_cast<uint16_t>(reversed | (((c >> b) & 1U) << (len - 1 - b)));
+    for (int b = 0; b < len; ++b)
+      reversed = static_cast<uint16_t>(reversed | (((c >> b) & 1U) << (len - 1 - b)));
     codes[s] = reversed;
   }
   return codes;
@@ -332,7 +338,8 @@ void deflate_block(const std::vector<Token>& tokens, BitWriter& bits) {
   constexpr std::array<int, 3> kRepeatBits = {2, 3, 7};  // of symbols 16, 17, 18
   for (const LengthItem& item : items) {
     bits.put(len_code[item.symbol], len_len[item.symbol]);
-    if (item.symbol >= 16) bits.put(item.extra, kRepeatBits[static_cast<std::size_t>(item.symbol - 16)]);
+    if (item.symbol >= 16)
+      bits.put(item.extra, kRepeatBits[static_cast<std::size_t>(item.symbol - 16)]);
   }
 
   for (const Token& t : tokens) {
@@ -366,7 +373,8 @@ std::vector<uint8_t> deflate_raw(std::span<const uint8_t> data) {
 }
 
 std::vector<uint8_t> deflate_raw(std::string_view data) {
-  return deflate_raw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  return deflate_raw(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
 std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data) {

@@ -94,9 +94,7 @@ bool unheld(const std::string& path, int& fd) {
 
 long long read_some(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
 
-long long write_some(int fd, const void* data, std::size_t size) {
-  return ::write(fd, data, size);
-}
+long long write_some(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 
 bool write_at(int fd, const void* data, std::size_t size, uint64_t offset) {
   const auto* p = static_cast<const char*>(data);

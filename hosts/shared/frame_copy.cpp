@@ -14,8 +14,8 @@ bool FrameCopy::capture() {
   if (version == version_) return false;
   const ShownScreen shown = shown_screen(text_);
   const auto w = static_cast<std::size_t>(shown.width);
-  const bool whole = shown.graphics != graphics_ || shown.width != width_ || shown.height != height_ ||
-                     version_ == std::numeric_limits<uint64_t>::max();
+  const bool whole = shown.graphics != graphics_ || shown.width != width_ ||
+                     shown.height != height_ || version_ == std::numeric_limits<uint64_t>::max();
   // The graphics layer's version at the last copy: rows stamped after it are
   // the only ones a drawing may have changed.
   const uint64_t* stamps = shown.graphics && !whole ? gfx::row_versions() : nullptr;

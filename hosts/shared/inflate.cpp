@@ -12,8 +12,8 @@ constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -171,10 +171,12 @@ struct Inflater {
 
   bool dynamic() {
     uint32_t hlit = 0, hdist = 0, hclen = 0;
-    if (!r.bits(5, hlit) || !r.bits(5, hdist) || !r.bits(4, hclen)) return fail("the data ends early");
+    if (!r.bits(5, hlit) || !r.bits(5, hdist) || !r.bits(4, hclen))
+      return fail("the data ends early");
     const int nlit = static_cast<int>(hlit) + 257, ndist = static_cast<int>(hdist) + 1;
     if (nlit > 286 || ndist > 30) return fail("not deflate data (a code's size)");
-    constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
     uint8_t clens[19] = {};
     for (uint32_t k = 0; k < hclen + 4; ++k) {
       uint32_t v = 0;

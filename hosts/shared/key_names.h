@@ -25,10 +25,9 @@ const NamedKeyCode* key_code_by_usage(uint16_t usage);
 
 // Usages the hosts give meaning to themselves.
 inline constexpr uint16_t kUsageP = 0x13;
-inline constexpr uint16_t kUsageF9 = 0x42, kUsageF10 = 0x43, kUsageF11 = 0x44,
-                          kUsageF12 = 0x45, kUsagePause = 0x48;
+inline constexpr uint16_t kUsageF9 = 0x42, kUsageF10 = 0x43, kUsageF11 = 0x44, kUsageF12 = 0x45,
+                          kUsagePause = 0x48;
 inline constexpr uint16_t kUsageLeftCtrl = 0xE0, kUsageLeftShift = 0xE1, kUsageLeftAlt = 0xE2,
-                          kUsageRightCtrl = 0xE4, kUsageRightShift = 0xE5,
-                          kUsageRightAlt = 0xE6;
+                          kUsageRightCtrl = 0xE4, kUsageRightShift = 0xE5, kUsageRightAlt = 0xE6;
 
 }  // namespace pc

@@ -235,8 +235,7 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 LineFile::~LineFile() { close(); }
 
-bool LineFile::open(const std::string& path, const char* what, bool each_line,
-                    std::string& error) {
+bool LineFile::open(const std::string& path, const char* what, bool each_line, std::string& error) {
   close();
   std::string why;
   if (!file_.open(path, why)) {

@@ -66,7 +66,8 @@ class OutputFile {
 
 // Writes all `size` bytes. A write cut short by a signal goes on; one that
 // would wait on a reader waits in short steps. Once the run has been asked
-// to stop, a write that would wait, or came out short, fails (errno EINTR). False on a failure (errno says why).
+// to stop, a write that would wait, or came out short, fails (errno EINTR). False on a failure
+// (errno says why).
 bool write_all(int fd, const void* data, std::size_t size);
 
 // Text as a message shows it: control bytes written as \xHH, so that a name

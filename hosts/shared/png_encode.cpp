@@ -71,7 +71,8 @@ std::vector<uint8_t> encode_indexed_png(const uint8_t* pixels, int width, int he
   std::vector<uint8_t> header;
   put32(header, static_cast<uint32_t>(width));
   put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, indexed, deflate, no filter, no interlace
+  header.insert(header.end(),
+                {8, 3, 0, 0, 0});  // 8 bits, indexed, deflate, no filter, no interlace
   chunk(out, "IHDR", header);
   std::vector<uint8_t> colours;
   for (const auto& rgb : palette) colours.insert(colours.end(), rgb, rgb + 3);

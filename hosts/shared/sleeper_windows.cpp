@@ -58,7 +58,8 @@ int64_t monotonic_ns() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   // Whole seconds and the rest apart, so that the product cannot overflow.
-  return now.QuadPart / frequency * 1'000'000'000 + now.QuadPart % frequency * 1'000'000'000 / frequency;
+  return now.QuadPart / frequency * 1'000'000'000 +
+         now.QuadPart % frequency * 1'000'000'000 / frequency;
 }
 
 void sleep_until_ns(int64_t deadline_ns) {

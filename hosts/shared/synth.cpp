@@ -15,8 +15,7 @@ constexpr float kLevel = 0.3F;  // at the default volume
 constexpr float kGainStep = kLevel * kMaxVolume / kDefaultVolume / (kSampleRate / 100);
 
 float gain_for(int volume) {
-  return volume == kDefaultVolume ? kLevel
-                                  : kLevel * static_cast<float>(volume) / kDefaultVolume;
+  return volume == kDefaultVolume ? kLevel : kLevel * static_cast<float>(volume) / kDefaultVolume;
 }
 
 // The square's integral over one period from 0 to x (0..1): it rises over

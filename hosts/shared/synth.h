@@ -52,7 +52,7 @@ class SpeakerSynth {
   float high_ = 0.0F;   // high-pass output
   float last_in_ = 0.0F;
   int volume_ = kDefaultVolume;
-  float gain_ = 0.0F;    // the gain now, gliding towards target_
+  float gain_ = 0.0F;  // the gain now, gliding towards target_
   float target_ = 0.0F;
   bool gain_set_ = false;
 };

@@ -133,12 +133,13 @@ void WavRecorder::finish(int64_t end_ms) {
 
 void WavRecorder::render_block(int64_t n) {
   // Changes at or past the block's end wait for the next one.
-  const auto ends = std::partition_point(changes_.begin(), changes_.end(),
-                                         [n](const SpeakerSynth::Change& c) { return c.at < static_cast<double>(n); });
+  const auto ends = std::partition_point(
+      changes_.begin(), changes_.end(),
+      [n](const SpeakerSynth::Change& c) { return c.at < static_cast<double>(n); });
   block_.resize(static_cast<std::size_t>(n));
   synth_.render(block_.data(), block_.size(),
-                std::span<const SpeakerSynth::Change>(changes_.data(),
-                                                      static_cast<std::size_t>(ends - changes_.begin())));
+                std::span<const SpeakerSynth::Change>(
+                    changes_.data(), static_cast<std::size_t>(ends - changes_.begin())));
   pcm_.resize(block_.size());
   for (std::size_t k = 0; k < block_.size(); ++k) {
     const float v = std::clamp(block_[k], -1.0F, 1.0F) * 32767.0F;
@@ -150,8 +151,7 @@ void WavRecorder::render_block(int64_t n) {
   pos_ += n;
 }
 
-bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
-                int64_t end_ms) {
+bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events, int64_t end_ms) {
   std::vector<SpeakerEvent> sorted = events;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const SpeakerEvent& a, const SpeakerEvent& b) { return a.ms < b.ms; });

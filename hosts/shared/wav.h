@@ -16,8 +16,7 @@ namespace pc {
 
 // Renders the speaker from `events` up to end_ms as 48 kHz mono 16-bit PCM
 // into a WAV file; true on success.
-bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events,
-                int64_t end_ms);
+bool render_wav(const std::string& path, const std::vector<SpeakerEvent>& events, int64_t end_ms);
 
 // 16-bit mono PCM at kSampleRate.
 class WavFile {

@@ -52,11 +52,11 @@ void reset_graphics();
 void cleardevice();
 void setcolor(int c);
 int getcolor();
-void setfillstyle(int pattern, int c);  // only pattern 1 (solid) is used
+void setfillstyle(int pattern, int c);               // only pattern 1 (solid) is used
 void bar(int left, int top, int right, int bottom);  // both corners included
 void line(int x1, int y1, int x2, int y2);           // both ends included
-void putpixel(int x, int y, int c);  // off the screen: nothing
-int getpixel(int x, int y);          // off the screen: 0
+void putpixel(int x, int y, int c);                  // off the screen: nothing
+int getpixel(int x, int y);                          // off the screen: 0
 // Moves the whole screen up by `rows` pixel rows; the rows freed at the
 // bottom become colour 0 (rows of the height or more clear the screen, none
 // or fewer change nothing). The console scrolls the graphics screen with it.

@@ -66,7 +66,10 @@ void draw_line(long long x1, long long y1, long long x2, long long y2, uint8_t c
   const long long hi = std::min(adx, major_limit - x1);
   if (lo > hi) return;
   if (adx == 0) {
-    if (x_major) plot(x1, y1, c); else plot(y1, x1, c);
+    if (x_major)
+      plot(x1, y1, c);
+    else
+      plot(y1, x1, c);
     return;
   }
   // Minor offset at step i: floor((2·i·ady + adx) / (2·adx)), kept as a
@@ -79,7 +82,10 @@ void draw_line(long long x1, long long y1, long long x2, long long y2, uint8_t c
   for (long long i = lo; i <= hi; ++i) {
     const long long mx = x1 + i;
     const long long my = y1 + sy * q;
-    if (x_major) plot(mx, my, c); else plot(my, mx, c);
+    if (x_major)
+      plot(mx, my, c);
+    else
+      plot(my, mx, c);
     r += 2 * ady;
     if (r >= den) {
       r -= den;
@@ -204,9 +210,15 @@ void putimage(int x, int y, std::span<const uint8_t> image, int op) {
   for (long long r = 0; r < rows; ++r, src += row_bytes) {
     uint8_t* dst = &g_screen[y + r][x];
     switch (op) {
-      case kCopyPut: put_row(dst, src, w, [](uint8_t, uint8_t c) { return c; }); break;
-      case kXorPut: put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d ^ c); }); break;
-      default: put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d | c); }); break;
+      case kCopyPut:
+        put_row(dst, src, w, [](uint8_t, uint8_t c) { return c; });
+        break;
+      case kXorPut:
+        put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d ^ c); });
+        break;
+      default:
+        put_row(dst, src, w, [](uint8_t d, uint8_t c) { return static_cast<uint8_t>(d | c); });
+        break;
     }
   }
   changed(y, y + rows - 1);

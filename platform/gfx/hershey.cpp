@@ -59,7 +59,8 @@ bool read_glyph(std::string_view text, std::size_t& p, Font& font, Glyph& g) {
     } else if (pair[0] == ' ' && pair[1] == 'R') {
       font.points.push_back({kPenUp, 0});
     } else {
-      font.points.push_back({static_cast<int8_t>(pair[0] - 'R'), static_cast<int8_t>(pair[1] - 'R')});
+      font.points.push_back(
+          {static_cast<int8_t>(pair[0] - 'R'), static_cast<int8_t>(pair[1] - 'R')});
     }
   }
   g.count = static_cast<uint32_t>(font.points.size()) - g.first;
@@ -150,8 +151,8 @@ bool find_in_path(const char* name, Take&& take) {
 std::unique_ptr<Font> load(int number) {
   std::string text;
   // The first file read is the font; a broken one is not passed over.
-  const bool read = find_in_path(file_name(number),
-                                 [&text](const std::string& path) { return read_file(path, text); });
+  const bool read = find_in_path(
+      file_name(number), [&text](const std::string& path) { return read_file(path, text); });
   return read ? from_text(text) : nullptr;
 }
 
@@ -191,11 +192,16 @@ bool parse_jhf(std::string_view text, Font& out) {
 
 const char* file_name(int font) {
   switch (font) {
-    case kTriplexFont: return "rowmant.jhf";
-    case kSmallFont: return "rowmans.jhf";
-    case kSansSerifFont: return "futural.jhf";
-    case kGothicFont: return "gothiceng.jhf";
-    default: return nullptr;
+    case kTriplexFont:
+      return "rowmant.jhf";
+    case kSmallFont:
+      return "rowmans.jhf";
+    case kSansSerifFont:
+      return "futural.jhf";
+    case kGothicFont:
+      return "gothiceng.jhf";
+    default:
+      return nullptr;
   }
 }
 

@@ -109,7 +109,9 @@ struct Frame {
   long long left, top, length;  // box corner on the screen; box length along the text
   bool vertical;
   long long sx(long long tx, long long ty) const { return vertical ? left + ty : left + tx; }
-  long long sy(long long tx, long long ty) const { return vertical ? top + length - 1 - tx : top + ty; }
+  long long sy(long long tx, long long ty) const {
+    return vertical ? top + length - 1 - tx : top + ty;
+  }
 };
 
 Frame place(int x, int y, long long width, long long height) {
@@ -119,14 +121,26 @@ Frame place(int x, int y, long long width, long long height) {
   const long long bw = fr.vertical ? height : width;
   const long long bh = fr.vertical ? width : height;
   switch (g_text.horiz) {
-    case kCenterText: fr.left = x - bw / 2; break;
-    case kRightText: fr.left = x - bw + 1; break;
-    default: fr.left = x; break;
+    case kCenterText:
+      fr.left = x - bw / 2;
+      break;
+    case kRightText:
+      fr.left = x - bw + 1;
+      break;
+    default:
+      fr.left = x;
+      break;
   }
   switch (g_text.vert) {
-    case kBottomText: fr.top = y - bh + 1; break;
-    case kTopText: fr.top = y; break;
-    default: fr.top = y - bh / 2; break;
+    case kBottomText:
+      fr.top = y - bh + 1;
+      break;
+    case kTopText:
+      fr.top = y;
+      break;
+    default:
+      fr.top = y - bh / 2;
+      break;
   }
   return fr;
 }
@@ -171,10 +185,12 @@ void draw_stroked(const Frame& fr, const Face& f, const char* s) {
       const long long ty = f.room + round_px(static_cast<double>(p.y - font.cap_top) * f.scale);
       const long long x = fr.sx(tx, ty), y = fr.sy(tx, ty);
       // A stroke of one point is a dot; the next point joins it by a line.
-      const bool next_joins = k + 1 < g->count && font.points[g->first + k + 1].x != hershey::kPenUp;
+      const bool next_joins =
+          k + 1 < g->count && font.points[g->first + k + 1].x != hershey::kPenUp;
       if (fits_int(x) && fits_int(y)) {
         if (down) {
-          line(static_cast<int>(px), static_cast<int>(py), static_cast<int>(x), static_cast<int>(y));
+          line(static_cast<int>(px), static_cast<int>(py), static_cast<int>(x),
+               static_cast<int>(y));
         } else if (!next_joins) {
           line(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y));
         }
@@ -231,8 +247,10 @@ void outtextxy(int x, int y, const char* text) {
   if (text == nullptr || *text == '\0') return;
   const Face f = current_face();
   const Frame fr = place(x, y, width_of(f, text), f.cell());
-  if (f.stroked == nullptr) draw_8x8(fr, f.size, text, getcolor());
-  else draw_stroked(fr, f, text);
+  if (f.stroked == nullptr)
+    draw_8x8(fr, f.size, text, getcolor());
+  else
+    draw_stroked(fr, f, text);
 }
 
 }  // namespace gfx

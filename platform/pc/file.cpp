@@ -32,7 +32,7 @@ constexpr unsigned char kReturn = 13, kEndMark = 26;
 
 struct OpenFile {
   bool open = false;
-  std::FILE* file = nullptr;  // nullptr for the file held in memory
+  std::FILE* file = nullptr;             // nullptr for the file held in memory
   std::span<const unsigned char> bytes;  // the file held in memory, and how far it is read
   std::size_t at = 0;
   bool ended = false;  // the end mark has been met
@@ -67,7 +67,8 @@ std::vector<std::string> data_folders() {
   // any prefix (or unpacked from its package anywhere) reads its own data.
   const std::string program = gfx::program_folder();
   if (!program.empty())
-    folders.push_back((std::filesystem::path(program) / VELNOX_DATADIR_FROM_BINDIR).lexically_normal().string());
+    folders.push_back(
+        (std::filesystem::path(program) / VELNOX_DATADIR_FROM_BINDIR).lexically_normal().string());
 #endif
   folders.emplace_back(VELNOX_DATADIR);
   return folders;

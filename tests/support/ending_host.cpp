@@ -47,8 +47,8 @@ void EndingHost::add(std::string_view script) {
 }
 
 Moment EndingHost::moment(unsigned ms, bool key_wait) const {
-  return Moment{waits, ms, key_wait, hz_ != 0, run_frames, v::vl == 1,
-                v::nd < lives_after_frame, v::fr == 1};
+  return Moment{
+      waits, ms, key_wait, hz_ != 0, run_frames, v::vl == 1, v::nd < lives_after_frame, v::fr == 1};
 }
 
 void EndingHost::at(const Moment& m) {
@@ -96,7 +96,8 @@ void expect_graphics_sane() {
   EXPECT_TRUE(t.horiz >= 0 && t.horiz <= 2) << t.horiz;
   EXPECT_TRUE(t.vert >= 0 && t.vert <= 2) << t.vert;
   const uint8_t* screen = gfx::screen();
-  EXPECT_TRUE(std::all_of(screen, screen + gfx::kWidth * gfx::kHeight, [](uint8_t c) { return c <= 3; }));
+  EXPECT_TRUE(
+      std::all_of(screen, screen + gfx::kWidth * gfx::kHeight, [](uint8_t c) { return c <= 3; }));
 }
 
 std::string to_the_playfield(char difficulty) {

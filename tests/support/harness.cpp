@@ -35,7 +35,8 @@ Headless::Headless(std::string_view script) {
   if (current) throw std::logic_error("only one velnox_test::Headless may be alive at a time");
   pc::Script parsed;
   std::string error;
-  if (!pc::parse_script(script, parsed, error)) throw std::invalid_argument("test script: " + error);
+  if (!pc::parse_script(script, parsed, error))
+    throw std::invalid_argument("test script: " + error);
   pc::set_host(nullptr);
   gfx::reset_graphics();
   pc::reset_services();

@@ -30,16 +30,16 @@ class Headless {
 
   // Adds input at the end of the script's streams.
   void key(std::string_view name_or_char);  // as the script's `key` item
-  void line(std::string_view text);          // as `line`
-  void hold(uint8_t flags, int reads);       // as `hold`
+  void line(std::string_view text);         // as `line`
+  void hold(uint8_t flags, int reads);      // as `hold`
   // When set, every keyboard-flag read asks this instead of the holds.
   void flags_source(std::function<uint8_t()> source);
 
-  int64_t now_ms() const;                          // virtual clock
+  int64_t now_ms() const;                             // virtual clock
   const std::vector<SpeakerChange>& speaker() const;  // every sound/nosound
-  int sound_calls() const;                         // sound() calls only
-  std::string console() const;                     // all console text written
-  int keys_read() const;                           // getch calls so far
+  int sound_calls() const;                            // sound() calls only
+  std::string console() const;                        // all console text written
+  int keys_read() const;                              // getch calls so far
 };
 
 // Opens graphics as the program does (driver 1, mode 0).

@@ -34,7 +34,8 @@ pid_t start_built_program(const std::filesystem::path& dir, const Launch& launch
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const std::string out = launch.out.find('/') == std::string::npos ? (dir / launch.out).string() : launch.out;
+  const std::string out =
+      launch.out.find('/') == std::string::npos ? (dir / launch.out).string() : launch.out;
   const std::string err = (dir / "err.txt").string();
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -53,11 +54,13 @@ pid_t start_built_program(const std::filesystem::path& dir, const Launch& launch
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (launch.memory_limit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(launch.memory_limit), static_cast<rlim_t>(launch.memory_limit)};
+    const rlimit limit{static_cast<rlim_t>(launch.memory_limit),
+                       static_cast<rlim_t>(launch.memory_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
   const int in = launch.in_fd >= 0 ? launch.in_fd : open("/dev/null", O_RDONLY);
-  const int to = launch.out_fd >= 0 ? launch.out_fd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int to =
+      launch.out_fd >= 0 ? launch.out_fd : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || to < 0 || error < 0) _exit(126);
   dup2(in, 0);

@@ -33,7 +33,7 @@ int run_built_program_to(const std::filesystem::path& dir, const std::string& ar
 // The built program started without a shell, for runs that are signalled,
 // limited or watched while they go.
 struct Launch {
-  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> args;                         // after the program's name
   std::vector<std::pair<std::string, std::string>> env;  // set for it
   long long file_size_limit = -1;  // bytes any file may reach (a full disk), -1 none
   std::string out = "out.txt";     // standard output: a file in the folder, or a path

@@ -15,8 +15,7 @@ namespace velnox_test {
 inline constexpr std::chrono::seconds kFailsafe{60};
 
 // Polls `seen` until it holds (true) or the failsafe has passed (false).
-bool eventually(const std::function<bool()>& seen,
-                std::chrono::milliseconds failsafe = kFailsafe);
+bool eventually(const std::function<bool()>& seen, std::chrono::milliseconds failsafe = kFailsafe);
 
 // Waits until `fd` can be read (bytes or its end); false at the failsafe.
 bool readable(int fd, std::chrono::milliseconds failsafe = kFailsafe);

@@ -113,7 +113,9 @@ std::string flags_name(uint8_t f) {
   const struct {
     uint8_t bit;
     const char* name;
-  } names[] = {{pc::kRightShift, "rshift"}, {pc::kLeftShift, "lshift"}, {pc::kCtrl, "ctrl"},
+  } names[] = {{pc::kRightShift, "rshift"},
+               {pc::kLeftShift, "lshift"},
+               {pc::kCtrl, "ctrl"},
                {pc::kAlt, "alt"}};
   for (const auto& n : names) {
     if ((f & n.bit) == 0) continue;
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out_path = args[0];
-  std::string keys = std::string(kLoadingKey) + (velnox::skip_intro ? "" : kIntroKeys) + kValuesKey + kMenuKeys;
+  std::string keys =
+      std::string(kLoadingKey) + (velnox::skip_intro ? "" : kIntroKeys) + kValuesKey + kMenuKeys;
   if (args.size() == 2) keys += "line " + args[1] + "\n" + kNextGameKeys + kMenuKeys;
   std::string times;
   for (int k = 0; k < kWaves; ++k) times += "time " + std::to_string(1000000000LL + 3LL * k) + "\n";
@@ -171,12 +174,14 @@ int main(int argc, char** argv) {
   std::fprintf(out, "# Played by the aiming player of record_bot%s.\n",
                velnox::skip_intro ? "; play it with --skip-intro" : "");
   std::fputs(keys.c_str(), out);
-  for (const Hold& h : holds) std::fprintf(out, "hold %s %ld\n", flags_name(h.flags).c_str(), h.reads);
+  for (const Hold& h : holds)
+    std::fprintf(out, "hold %s %ld\n", flags_name(h.flags).c_str(), h.reads);
   std::fputs(times.c_str(), out);
   const bool ok = std::fclose(out) == 0;
-  std::printf("record_bot: first game %.0f points, %d enemies, record %s; %d games, %.1f s of game time\n",
-              static_cast<double>(first_score), first_enemies, first_score > 5000.0f ? "beaten" : "kept",
-              velnox::game_number, static_cast<double>(host.now_ms()) / 1000.0);
+  std::printf(
+      "record_bot: first game %.0f points, %d enemies, record %s; %d games, %.1f s of game time\n",
+      static_cast<double>(first_score), first_enemies, first_score > 5000.0f ? "beaten" : "kept",
+      velnox::game_number, static_cast<double>(host.now_ms()) / 1000.0);
   if (!ok) return 2;
   return first_score > 5000.0f ? 0 : 1;
 }
