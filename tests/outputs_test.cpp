@@ -31,6 +31,14 @@
 
 namespace {
 
+// The most memory a run of little memory may take: the sanitizers' own
+// shadow memory comes on top of the program's in their build.
+#ifdef VELNOX_SANITIZED
+constexpr long long kLittleMemoryKb = 160LL << 10;
+#else
+constexpr long long kLittleMemoryKb = 40LL << 10;
+#endif
+
 namespace fs = std::filesystem;
 using velnox_test::games;
 using velnox_test::kOneGame;
@@ -443,7 +451,7 @@ TEST_F(Outputs, WavOfManyGamesTakesLittleMemory) {
   std::printf("%d games with --wav: a WAV of %llu MB, peak memory %lld MB\n", kGames,
               static_cast<unsigned long long>(bytes >> 20), f.peak_rss_kb >> 10);
   EXPECT_GT(bytes, 60u << 20) << "the sound is far larger than the memory allowed";
-  EXPECT_LT(f.peak_rss_kb, 40LL << 10);
+  EXPECT_LT(f.peak_rss_kb, kLittleMemoryKb);
 }
 
 // An endless script ends at its first line, at once, in little memory.
@@ -460,7 +468,7 @@ TEST_F(Outputs, EndlessScriptsEndAtOnceWithStatusTwo) {
         << f.outcome.err;
     EXPECT_EQ(f.outcome.out, "");
     std::printf("--script %s: peak memory %lld MB\n", endless, f.peak_rss_kb >> 10);
-    EXPECT_LT(f.peak_rss_kb, 40LL << 10);
+    EXPECT_LT(f.peak_rss_kb, kLittleMemoryKb);
   }
 }
 
@@ -779,6 +787,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A script of millions of holds runs in the memory of a small machine, to
 // the end of its keys.
 TEST_F(Outputs, MillionsOfHoldsRunInLittleMemory) {
+#ifdef VELNOX_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a 64 MB address space";
+#endif
   {
     std::ofstream out(dir() / "holds.txt", std::ios::binary);
     out << kOneGame;

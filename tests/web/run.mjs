@@ -538,14 +538,9 @@ describe('the page in Chromium', { concurrency: true }, () => {
           presents: window.__presentedAt.length, frames: window.velnoxTest.trace.length, shown: window.__shown,
         }));
         const from = await count();
-        // The display's refresh as the page measures it: the median gap of
-        // animation frames.
-        const refresh = await gp.eval(async () => {
-          const times = [];
-          for (let k = 0; k < 13; ++k) times.push(await new Promise((r) => window.__frame(r)));
-          const gaps = times.slice(1).map((t, k) => t - times[k]).sort((a, b) => a - b);
-          return gaps[gaps.length >> 1];
-        });
+        // The display's refresh the page presents by, as it measured it at its
+        // start (animation frames measured now would slow with the machine's load).
+        const refresh = await gp.eval(() => window.velnoxTest.refresh());
         await gp.waitFor((n) => window.velnoxTest.trace.length >= n, from.frames + 120, 2 * MINUTE);
         const to = await count();
         const times = await gp.eval((k) => window.__presentedAt.slice(k), from.presents);

@@ -10,6 +10,7 @@ import {mode} from './input.js';
 import {layoutNow} from './layout.js';
 import {isHeld, isPaused} from './pause.js';
 import {canvasShot, presentCount} from './screen.js';
+import {refreshMs} from './timing.js';
 
 const HEIGHT = 200;
 
@@ -38,8 +39,10 @@ export function installTestHook(page) {
       const width = M._velnox_screen_width();
       return {width, height: HEIGHT, pixels: M.UTF8ToString(ptr, width * HEIGHT)};
     },
-    // The pictures put on the canvas so far.
+    // The pictures put on the canvas so far, and the display refresh the page
+    // presents them by (measured at its start).
     presents: presentCount,
+    refresh: refreshMs,
     audio: audioState,
     resetPeak,
     // Resolves once the audio's suspends and resumes asked so far are done.
