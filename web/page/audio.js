@@ -22,11 +22,13 @@ let idleTimer = 0;
 const counts = {samples: 0, nonzero: 0, peak: 0};
 const startListeners = [];
 
-// The last suspend or resume asked of the context: they take effect in
-// order, so once it has settled every one before it has too.
+// The suspends and resumes of the context, each asked once the one before
+// has taken effect and only if it is still wanted then: a suspend asked
+// while a resume is on its way would find the context not yet running,
+// settle at once, and be overtaken by the resume.
 let lastChange = Promise.resolve();
-function change(promise) {
-  lastChange = promise.catch(() => {});
+function change(act) {
+  lastChange = lastChange.then(act).catch(() => {});
 }
 
 // Resolves once the suspends and resumes asked so far have taken effect.
@@ -35,7 +37,7 @@ export function audioSettled() {
 }
 
 function resume() {
-  if (ctx && ctx.state === 'suspended' && !isPaused()) change(ctx.resume());
+  if (ctx) change(() => (ctx.state === 'suspended' && !isPaused() ? ctx.resume() : undefined));
 }
 
 // f() once the audio has started (the first key or touch).
@@ -79,7 +81,7 @@ function idle(on) {
   if (on && node) {
     idleTimer = setTimeout(() => {
       idleTimer = 0;
-      if (mode.keyWait && ctx.state === 'running') change(ctx.suspend());
+      change(() => (mode.keyWait && ctx.state === 'running' ? ctx.suspend() : undefined));
     }, IDLE_MS);
   }
 }
@@ -138,7 +140,7 @@ export function installAudio() {
       // Even while not running yet: the key that paused may have asked for
       // a resume (as every key does) that has not taken effect.
       idle(false);
-      change(ctx.suspend());
+      change(() => ctx.suspend());
     } else {
       resume();
       idle(mode.keyWait);
