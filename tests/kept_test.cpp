@@ -22,6 +22,7 @@
 #include "hosts/shared/inflate.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
+#include "tests/support/watch.h"
 
 namespace {
 
@@ -686,11 +687,11 @@ TEST_F(KeptProgram, WindowReplayPlaysTheSameFramesInRealTime) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = velnox_test::start_built_program(dir_, launch);
   // The trace is written beside its name, a frame a line, until the end.
-  const auto failsafe = start + std::chrono::seconds(120);
-  while (lines(read_text(velnox_test::being_written(dir_ / "w.tsv"))) < lines(expected) &&
-         std::chrono::steady_clock::now() < failsafe) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  velnox_test::eventually(
+      [&] {
+        return lines(read_text(velnox_test::being_written(dir_ / "w.tsv"))) >= lines(expected);
+      },
+      std::chrono::seconds(120));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::kill(pid, SIGTERM);

@@ -28,6 +28,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/run_outputs.h"
+#include "tests/support/watch.h"
 
 namespace {
 
@@ -667,7 +668,6 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
     launch.args.insert(launch.args.end(), {"--sound-log", "s.log"});
   launch.out = row.via_stdout ? "u.fifo" : "/dev/null";
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   // The run stands in a write once it waits for the FIFO to take more: the
   // system call it is in is then a poll (the only one a headless run makes).
   const auto polling = [pid] {
@@ -678,9 +678,7 @@ TEST_P(StalledReader, StopSignalEndsTheRunAndKeepsTheOtherOutputs) {
 #endif
     return call == SYS_ppoll;
   };
-  while (!polling() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  velnox_test::eventually(polling, std::chrono::seconds(120));
   ASSERT_TRUE(polling()) << "the run never stood in a write";
   ::kill(pid, row.signal);
   const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
@@ -758,10 +756,7 @@ TEST_P(EndlessScript, RunsInBoundedMemoryAndEndsOnAStopSignal) {
   launch.out = "/dev/null";
   const pid_t pid = velnox_test::start_built_program(dir(), launch);
   ::close(pipe_fds[0]);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (written < row.written && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  velnox_test::eventually([&] { return written >= row.written; }, std::chrono::seconds(120));
   const long long peak = peak_memory(pid);
   ::kill(pid, SIGINT);
   const velnox_test::Finished f = velnox_test::finish_built_program(pid, dir(), 30);
