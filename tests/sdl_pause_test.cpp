@@ -274,12 +274,17 @@ TEST_F(WindowPause, WaitsAfterAPauseLastAsLongAsBefore) {
   push_tap(SDL_SCANCODE_PAUSE);
   settle();
   ASSERT_EQ(pauses, 1);
+  // How far the game clock is behind real time now: a late wake under load
+  // leaves it a few milliseconds behind (the waits make that up, as they
+  // should); a pause it did not move by would leave it the pause behind.
   const int64_t start = pc::monotonic_ns();
+  const int64_t behind = start - host->now_ms() * 1'000'000;
+  EXPECT_LT(behind, 40'000'000) << "the game clock did not move by the pause";
   for (int k = 0; k < 10; ++k) {
     host->wait(10);
     host->flags();
   }
-  EXPECT_GE(pc::monotonic_ns() - start, 95'000'000) << "waits run through to make up the pause";
+  EXPECT_GE(pc::monotonic_ns() - start + behind, 100'000'000) << "the waits end before their time";
 }
 
 // A record made across pauses (the Pause key, P in play, the focus lost)
