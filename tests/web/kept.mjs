@@ -492,15 +492,24 @@ describe('the page as an app', { concurrency: true }, () => {
     const context = await browser.newContext({ viewport: { width: 960, height: 720 }, ...contextOptions });
     try {
       const page = await context.newPage();
+      const failed = [];
+      page.on('requestfailed', (r) => failed.push(`${r.url()} ${r.failure()?.errorText}`));
       await page.goto(`${own.url}index.html?test`);
       await page.waitForFunction(() => window.velnoxTest?.ready, null, { timeout: MINUTE, polling: 100 });
-      if (contextOptions.serviceWorkers !== 'block') await controlled(page);
+      if (contextOptions.serviceWorkers !== 'block') {
+        await controlled(page);
+        // The test hook is not among the files cached at install: the worker
+        // keeps it once the controlled page has fetched it through it.
+        await page.waitForFunction(() => window.velnoxTest?.ready, null, { timeout: MINUTE, polling: 100 });
+        await page.waitForFunction(() => caches.match('test-hook.js').then((r) => !!r), null,
+          { timeout: MINUTE, polling: 100 });
+      }
       await own.close();
       try {
         await page.reload({ timeout: 20000 });
         await page.waitForFunction(() => window.velnoxTest?.ready, null, { timeout: MINUTE, polling: 100 });
-      } catch {
-        return { loaded: false };
+      } catch (err) {
+        return { loaded: false, why: `${err.message.split('\n')[0]}; failed: ${failed.join(', ')}` };
       }
       await page.evaluate((s) => { window.velnoxTest.start({ script: s, skipIntro: true, trace: true }); },
         QUICK_GAME);
@@ -516,7 +525,7 @@ describe('the page as an app', { concurrency: true }, () => {
   test('after a visit the page loads offline and a game plays to its first wave; with service ' +
        'workers blocked it does not load', { timeout: 3 * MINUTE }, async () => {
     const [cached, blocked] = await Promise.all([offlineReload({}), offlineReload({ serviceWorkers: 'block' })]);
-    assert.equal(cached.loaded, true, 'the page loads offline from its cache');
+    assert.equal(cached.loaded, true, `the page loads offline from its cache (${cached.why})`);
     assert.equal(cached.waves[0], 1, 'a game plays its first wave');
     assert.equal(blocked.loaded, false, 'without its service worker the page does not load offline');
   });
