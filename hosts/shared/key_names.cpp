@@ -1,8 +1,9 @@
 // The bindable keys' names.
 #include "hosts/shared/key_names.h"
 
-#include <cctype>
 #include <iterator>
+
+#include "platform/pc/keys.h"
 
 namespace pc {
 namespace {
@@ -108,23 +109,13 @@ constexpr NamedKeyCode kKeys[] = {
     {"ralt", kUsageRightAlt, "AltRight"},
 };
 
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(a[k])) != static_cast<unsigned char>(b[k])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const NamedKeyCode> named_key_codes() { return kKeys; }
 
 const NamedKeyCode* key_code_by_name(std::string_view name) {
   for (const NamedKeyCode& k : kKeys) {
-    if (same_nocase(name, k.name)) return &k;
+    if (same_name_nocase(name, k.name)) return &k;
   }
   return nullptr;
 }

@@ -63,17 +63,17 @@ constexpr NamedKey kNamedKeys[] = {
 // Left ALT with a digit gives 0 and these codes, 1 to 9 then 0.
 constexpr uint8_t kAltDigitScan = 0x78, kAltZeroScan = 0x81;
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(a[k])) != static_cast<unsigned char>(b[k])) {
+}  // namespace
+
+bool same_name_nocase(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(name[k])) != static_cast<unsigned char>(lower[k])) {
       return false;
     }
   }
   return true;
 }
-
-}  // namespace
 
 bool key_for_char(char c, uint8_t& ascii, uint8_t& scan) {
   const int code = static_cast<unsigned char>(c);
@@ -86,14 +86,14 @@ bool key_for_char(char c, uint8_t& ascii, uint8_t& scan) {
 bool key_by_name(std::string_view name, uint8_t& ascii, uint8_t& scan) {
   if (name.size() == 1) return name[0] != ' ' && key_for_char(name[0], ascii, scan);
   for (const NamedKey& k : kNamedKeys) {
-    if (equal_nocase(name, k.name)) {
+    if (same_name_nocase(name, k.name)) {
       ascii = k.ascii;
       scan = k.scan;
       return true;
     }
   }
   // ctrl-a .. ctrl-z: codes 1..26 with the letter's scan code.
-  if (name.size() == 6 && equal_nocase(name.substr(0, 5), "ctrl-")) {
+  if (name.size() == 6 && same_name_nocase(name.substr(0, 5), "ctrl-")) {
     const int letter = std::tolower(static_cast<unsigned char>(name[5]));
     if (letter >= 'a' && letter <= 'z') {
       ascii = static_cast<uint8_t>(letter - 'a' + 1);
@@ -102,7 +102,7 @@ bool key_by_name(std::string_view name, uint8_t& ascii, uint8_t& scan) {
     }
   }
   // alt-a .. alt-z, alt-0 .. alt-9: the extended codes of the left ALT.
-  if (name.size() == 5 && equal_nocase(name.substr(0, 4), "alt-")) {
+  if (name.size() == 5 && same_name_nocase(name.substr(0, 4), "alt-")) {
     const int c = std::tolower(static_cast<unsigned char>(name[4]));
     if (c >= 'a' && c <= 'z') {
       ascii = 0;

@@ -24,6 +24,9 @@ bool key_for_char(char c, uint8_t& ascii, uint8_t& scan);
 // to case.
 bool key_by_name(std::string_view name, uint8_t& ascii, uint8_t& scan);
 
+// Whether a name is the lower-case name given, in any case.
+bool same_name_nocase(std::string_view name, std::string_view lower);
+
 // The name key_by_name takes for this key ("a", "enter", "ctrl-c", "f1"...);
 // empty when the key has none.
 std::string key_name(uint8_t ascii, uint8_t scan);
